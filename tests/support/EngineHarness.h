@@ -42,8 +42,9 @@ struct EngineHarness
         if (plainSound)
             setPlainSound();
 
-        // Voices come out of a rate change "active" until their first sample settles them.
-        render (16);
+        // Voices come out of a rate change "active" until their first sample settles them, and the
+        // output volume fades in from silence: let both settle before a test plays.
+        render ((int) (sampleRate * 0.3f));
     }
 
     void setPlainSound()
