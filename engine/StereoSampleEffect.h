@@ -1,0 +1,10 @@
+#pragma once
+
+/** An effect that the engine's per-sample chain runs on the stereo pair after the level meter
+    (delay, reverb). Implementations are owned elsewhere and attached to the engine. */
+class StereoSampleEffect
+{
+public:
+    virtual ~StereoSampleEffect() = default;
+    virtual void processSample (float& left, float& right) noexcept = 0;
+};

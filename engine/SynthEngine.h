@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "engine/EngineState.h"
+#include "engine/KivMpeInterface.h"
+#include "engine/OnePoleFilter.h"
+#include "engine/RelaxedAtomic.h"
+#include "engine/StereoSampleEffect.h"
+#include "engine/VolumeSmoother.h"
+
+class Params;
+class PresetSelectorInterface;
+class VoiceManager;
+
+/** The hub of the sound engine: decodes every parameter change once into EngineState, owns the
+    voices and the output stage, is the processor's note entry, and runs the per-sample chain. */
+class SynthEngine : public juce::AudioProcessorValueTreeState::Listener,
+                    public KivMpeInterface
+{
+public:
+    SynthEngine (Params& params,
+                 PresetSelectorInterface& presetSelector,
+                 MidiOutBuffer& midiOut,
+                 std::array<MpeNoteState, 128>& mpeNotes,
+                 float sampleRate);
+    ~SynthEngine() override;
+
+    /** Any thread. value is in the parameter's own range (0..maximum). */
+    void parameterChanged (const juce::String& parameterId, float value) override;
+
+    // Note entry (audio thread).
+    void noteOn (int channel, int note, float velocity) override;
+    void noteOff (int note) override;
+    bool isMonoMode() override { return false; }
+
+    /** Audio thread (or before audio starts). A rate of 0 or below, or not finite, means 44100. */
+    void setSampleRate (float sampleRate);
+
+    /** One output sample of the whole engine, in the fixed order: arpeggiator tick, voice reset,
+        voices, LFO, high-pass, volume, chorus, level meter, delay, reverb. Audio thread. */
+    void renderSample (float& left, float& right) noexcept;
+
+    /** Stores the arpeggiator rate (0..1). */
+    void updateArpRate (float value);
+
+    /** Voices in use from "maxpoly" and portamento; a changed count releases every voice. */
+    void applyVoiceCount();
+
+    /** The delay and reverb the chain runs last (either may be null). Not while audio runs. */
+    void attachOutputEffects (StereoSampleEffect* delay, StereoSampleEffect* reverb) noexcept;
+
+    /** What "presetup" and "presetdown" call with +1 or -1 (the preset stepping of the state side). */
+    void setPresetStepper (std::function<void (int direction, PresetSelectorInterface&)> stepper);
+
+    EngineState& getEngineState() noexcept { return *engineState; }
+    VoiceManager& getVoiceManager() noexcept { return *voiceManager; }
+    float getSampleRate() const noexcept { return sampleRate; }
+    int getVoiceCount() const noexcept { return voiceCount; }
+    bool isAnyVoiceActive() const noexcept { return anyVoiceActive; }
+    float getHighPassCutoff() const noexcept { return highPassLeft.getCutoff(); }
+    float getMeterDecay() const noexcept { return meterDecay; }
+
+    RelaxedAtomic<float> peakLeft { 0.0f };
+    RelaxedAtomic<float> peakRight { 0.0f };
+
+private:
+    std::unique_ptr<EngineState> engineState;
+    OnePoleFilter highPassLeft, highPassRight;
+    std::unique_ptr<VoiceManager> voiceManager;
+    VolumeSmoother volumeSmoother;
+    bool anyVoiceActive = false;
+    RelaxedAtomic<int> voiceCount { 7 };
+    bool presetStepGuard = false;
+    Params& params;
+    PresetSelectorInterface& presetSelector;
+    float meterDecay = 1.0f;
+    float sampleRate = 44100.0f;
+    StereoSampleEffect* delay = nullptr;
+    StereoSampleEffect* reverb = nullptr;
+    std::function<void (int, PresetSelectorInterface&)> presetStepper;
+
+    JUCE_DECLARE_NON_COPYABLE (SynthEngine)
+};

@@ -1,0 +1,261 @@
+#include "engine/Voice.h"
+
+#include <cstddef>
+#include <cmath>
+
+#include "engine/EngineState.h"
+#include "engine/KivRandom.h"
+
+namespace
+{
+template <size_t... I>
+std::array<Dco, sizeof...(I)> makeOscillators (float rate, EngineState& state, std::index_sequence<I...>) noexcept
+{
+    return { ((void) I, Dco (rate, state))... };
+}
+
+float blend (const MpeNoteState& s, float crossfade) noexcept
+{
+    const float p = s.getPressure();
+    return p + (s.getTimbre() - p) * crossfade;
+}
+} // namespace
+
+Voice::Voice (int index, float rate, EngineState& state) noexcept
+    : unisonOscillators (makeOscillators (rate, state, std::make_index_sequence<numUnisonOscillators>())),
+      mainOscillator (rate, state),
+      filterLeft (rate),
+      filterRight (rate),
+      engineState (state),
+      tuning (state.voiceTunings.forVoice (index)),
+      noteState (&(*state.mpeNotes)[60])
+{
+    setSampleRate (rate);
+    driftPitch = 0.999955f + (float) KivRandom::next() * 2.7466658e-9f;
+    driftAttack = 0.95f + (float) KivRandom::next() * 3.051851e-6f;
+    driftDecay = 0.9f + (float) KivRandom::next() * 6.103702e-6f;
+    driftRelease = 0.85f + (float) KivRandom::next() * 9.155553e-6f;
+}
+
+void Voice::setDrift (float pitch, float attack, float decay, float releaseFactor) noexcept
+{
+    driftPitch = pitch;
+    driftAttack = attack;
+    driftDecay = decay;
+    driftRelease = releaseFactor;
+}
+
+void Voice::setSampleRate (float rate) noexcept
+{
+    mainOscillator.setSampleRate (rate);
+    for (auto& oscillator : unisonOscillators)
+        oscillator.setSampleRate (rate);
+    filterLeft.setSampleRate (rate);
+    filterRight.setSampleRate (rate);
+    envelope.setSampleRate (rate);
+    gateRamp.setSampleRate (rate);
+    glide.setSampleRate (rate);
+    cutoffSmoother.setSampleRate (rate);
+    gainSmoother.setSampleRate (rate);
+    bendSmoother.setSampleRate (rate);
+}
+
+void Voice::release() noexcept
+{
+    gate = false;
+    tuning.active = false;
+}
+
+float Voice::cutoffTarget() const noexcept
+{
+    float bend = blend (*noteState, noteState->getSettings().crossfade1);
+    if (! engineState.mpeEnabled)
+        bend += pressure + engineState.pitchWheel;
+    return bend * engineState.benderToFilter + engineState.filterCutoff;
+}
+
+void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato, float v) noexcept
+{
+    auto& notes = *engineState.mpeNotes;
+    noteState = &notes[(std::size_t) std::clamp (noteStateIndex, 0, (int) notes.size() - 1)];
+    channel = newChannel;
+
+    if (gateRamp.isSilent())
+    {
+        gateRamp.active = true;
+        mainOscillator.resetForNote();
+        for (auto& oscillator : unisonOscillators)
+            oscillator.resetForNote();
+        const float resonance = engineState.resonance;
+        filterLeft.resetForNote (resonance);
+        filterRight.resetForNote (resonance);
+        cutoffSmoother.value = engineState.filterCutoff;
+        velocity = v;
+        bendSmoother.value = engineState.benderRange * engineState.pitchWheel;
+        snapVolume = true;
+        envelope.state = Envelope::attack;
+    }
+
+    const auto& tuningTable = engineState.tuningTable;
+    notePitch = tuningTable.pitchOf (newNote);
+    const float target = notePitch + tuningTable.retuningOf (newNote) + noteState->getPitch();
+    const bool held = gate || sustained;
+
+    switch ((int) engineState.portamentoMode)
+    {
+        case 0:
+            envelope.state = Envelope::attack;
+            glide.glidePitch = target;
+            velocity = v;
+            cutoffSmoother.value = cutoffTarget();
+            break;
+
+        default:
+            if ((int) engineState.portamentoMode == 1 && ! held)
+                glide.glidePitch = target;
+
+            if (! (held && ! engineState.arpEnabled && legato))
+            {
+                envelope.state = Envelope::attack;
+                velocity = v;
+            }
+
+            glide.timeFactor = engineState.portamentoTimeEnabled ? std::abs (glide.glidePitch - target) * 0.05f : 1.0f;
+            {
+                const float p = engineState.portamentoIntensity;
+                const float t = (0.11f - 0.1f * p) * (0.11f - 0.1f * p);
+                glide.step = (10000.0f * t * t * t + 0.0001f) * glide.timeFactor / glide.rateScale;
+            }
+            break;
+    }
+
+    gate = true;
+    note = newNote;
+    tuning.active = true;
+}
+
+bool Voice::render (float& left, float& right) noexcept
+{
+    const bool held = gate || sustained;
+    auto& state = engineState;
+
+    float e = 0.0f;
+    if (held || envelope.state != Envelope::idle)
+    {
+        const float a = driftAttack * state.attackTime * tuning.attackFactor;
+        const float d = driftDecay * state.decayTime * tuning.decayFactor;
+        const float r = driftRelease * state.releaseTime * tuning.releaseFactor;
+        e = envelope.step (a, d, r, state.sustainLevel, held);
+    }
+
+    if (gateRamp.isSilent() || state.engineOff)
+        return held;
+
+    noteState->advance();
+
+    // Pitch in semitones.
+    const float retune = state.tuningTable.retuningOf (note);
+    float target = retune + notePitch + noteState->getPitch();
+    if (! std::isfinite (target))
+        target = notePitch;
+
+    if ((int) state.portamentoMode == 0)
+        glide.glidePitch = target;
+    else
+        glide.moveTowards (target);
+
+    bendSmoother.stepTowards (state.benderRange * state.pitchWheel);
+    const float base = (glide.glidePitch + bendSmoother.value + tuning.detuneOffset) * driftPitch;
+
+    const auto& settings = noteState->getSettings();
+    const float x2 = blend (*noteState, settings.crossfade2);
+    const float vibrato = 6.0f * (state.modWheelToDco * state.lfoTriangle * (x2 + state.modWheel + pressure) + state.dcoLfoAmount * state.lfoOutput);
+    float pitch = base + state.fineTune + state.octaveShift + (float) (int) state.keyTranspose + vibrato;
+    if (! std::isfinite (pitch))
+        pitch = 60.0f;
+
+    // Oscillators.
+    float s = 0.0f;
+    mainOscillator.process (s, pitch, e);
+
+    const int n = state.unisonVoices;
+    const bool stereo = n >= 2;
+    float leftSignal = s;
+    float rightSignal = 0.0f;
+    if (stereo)
+    {
+        const float q = state.unisonSpread;
+        const float d = state.unisonDetune;
+        float leftSum = (1.0f - q * q) * s;
+        float rightSum = leftSum;
+        const int count = std::min (n, numUnisonOscillators);
+        for (int j = 0; j < count; ++j)
+        {
+            float sj = 0.0f;
+            const bool even = (j & 1) == 0;
+            const float offset = even ? (float) (j + 1) * d : -(float) j * d;
+            unisonOscillators[(std::size_t) j].process (sj, pitch + offset, e);
+            leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
+            rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
+        }
+        leftSignal = 0.5f * leftSum;
+        rightSignal = 0.5f * rightSum;
+    }
+
+    // Gate ramp.
+    if (! state.vcaMode)
+    {
+        gateRamp.active = held;
+        gateRamp.level = gateRamp.active ? std::min (gateRamp.level + gateRamp.riseStep, 1.0f)
+                                         : std::max (gateRamp.level - gateRamp.fallStep, 0.0f);
+    }
+    else
+    {
+        gateRamp.active = envelope.state != Envelope::idle;
+        gateRamp.level = gateRamp.active ? 1.0f : std::max (gateRamp.level - gateRamp.fallStep, 0.0f);
+    }
+
+    // Filter cutoff control.
+    cutoffSmoother.stepTowards (cutoffTarget());
+    float envelopeAmount = (state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * (float) envelope.level;
+    if (! state.filterEnvelopePositive)
+        envelopeAmount = -envelopeAmount;
+    const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.filterLfoAmount * state.lfoFilterOutput
+                     + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
+    const float resonance = state.resonance;
+
+    float filteredLeft = filterLeft.process (leftSignal, cv, resonance);
+    float filteredRight = stereo ? filterRight.process (rightSignal, cv, resonance) : 0.0f;
+
+    // Amplifier.
+    const bool mpe = state.mpeEnabled;
+    if (mpe != gainSmootherForMpe)
+    {
+        gainSmootherForMpe = mpe;
+        gainSmoother.value = 0.0f;
+        gainSmoother.setTime (mpe ? 800.0f : 4.0f);
+    }
+
+    const float w = state.velocityToVolume;
+    const float g = w * (mpe ? x2 : velocity) + (1.0f - w);
+    if (snapVolume)
+    {
+        snapVolume = false;
+        gainSmoother.value = g;
+    }
+    if (state.vcaMode)
+    {
+        filteredLeft *= e;
+        filteredRight *= e;
+    }
+    gainSmoother.stepTowards (2.0f * w * pressure + g);
+
+    const float volume = gainSmoother.value;
+    const float ramp = gateRamp.level;
+    const float outLeft = filteredLeft * volume * ramp;
+    left += outLeft * tuning.leftGain;
+    const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
+    right += outRight * tuning.rightGain;
+
+    return held;
+}

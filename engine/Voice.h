@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+
+#include "engine/Dco.h"
+#include "engine/Envelope.h"
+#include "engine/GateRamp.h"
+#include "engine/Glide.h"
+#include "engine/ParameterSmoother.h"
+#include "engine/VoiceFilter.h"
+
+struct EngineState;
+class MpeNoteState;
+class VoiceTuning;
+
+/** One of the 12 sound generators: main and unison oscillators, two filters, envelope, gate ramp,
+    glide and smoothers, with small random deviations of its own and a shared calibration set. */
+class Voice
+{
+public:
+    static constexpr int numUnisonOscillators = 7;
+
+    /** Builds voice number index (0..11) for a rate; draws its drift factors. */
+    Voice (int index, float sampleRate, EngineState& state) noexcept;
+
+    void setSampleRate (float rate) noexcept;
+
+    void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
+
+    /** Adds one sample to left and right; returns whether the note is held (gate or pedal). */
+    bool render (float& left, float& right) noexcept;
+
+    /** Silent: nothing more will sound until the next fresh start. */
+    bool isSilent() const noexcept { return gateRamp.isSilent(); }
+
+    /** Releases the note (gate off) and clears the calibration highlight. */
+    void release() noexcept;
+
+    /** Pins the drift factors to their midpoints (1) so renders are exactly repeatable in tests. */
+    void setDrift (float pitch, float attack, float decay, float release) noexcept;
+
+    bool gate = false;
+    bool sustained = false;
+
+    int getNote() const noexcept { return note; }
+    int getChannel() const noexcept { return channel; }
+    float getPressure() const noexcept { return pressure; }
+    void setPressure (float value) noexcept { pressure = value; }
+    float getGlidePitch() const noexcept { return glide.glidePitch; }
+    const Envelope& getEnvelope() const noexcept { return envelope; }
+    VoiceTuning& getTuning() noexcept { return tuning; }
+
+private:
+    float cutoffTarget() const noexcept;
+
+    std::array<Dco, numUnisonOscillators> unisonOscillators;
+    Dco mainOscillator;
+    Envelope envelope;
+    GateRamp gateRamp;
+    Glide glide;
+    VoiceFilter filterLeft;
+    VoiceFilter filterRight;
+    ParameterSmoother cutoffSmoother { 1000.0f };
+    ParameterSmoother gainSmoother { 4.0f };
+    ParameterSmoother bendSmoother { 1000.0f };
+    bool gainSmootherForMpe = false;
+    float notePitch = 60.0f;
+    float velocity = 0.0f;
+    float driftPitch = 1.0f, driftAttack = 1.0f, driftDecay = 1.0f, driftRelease = 1.0f;
+    EngineState& engineState;
+    VoiceTuning& tuning;
+    bool snapVolume = false;
+    int channel = 0;
+    int note = 60;
+    float pressure = 0.0f;
+    MpeNoteState* noteState;
+};

@@ -1,0 +1,191 @@
+#include "engine/VoiceManager.h"
+
+#include <cstddef>
+#include <algorithm>
+
+#include "engine/EngineState.h"
+
+VoiceManager::VoiceManager (EngineState& state, float sampleRate) : engineState (state)
+{
+    for (int i = 0; i < numVoices; ++i)
+        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state);
+    voicesInUse = numVoices;
+    setSampleRate (sampleRate);
+}
+
+VoiceManager::~VoiceManager() = default;
+
+void VoiceManager::noteOn (int channel, int note, float velocity)
+{
+    triggerNote (channel, note, note, velocity, isMonoMode());
+}
+
+void VoiceManager::moveToFront (int voiceIndex) noexcept
+{
+    // Any earlier entry is removed first, so the list never holds a voice twice and never grows
+    // beyond the 12 voices.
+    auto* begin = activeVoices.data();
+    auto* end = begin + numActive;
+    auto* found = std::find (begin, end, voiceIndex);
+    if (found == end)
+    {
+        if (numActive < numVoices)
+            ++numActive;
+        found = begin + numActive - 1;
+    }
+    std::move_backward (begin, found, found + 1);
+    activeVoices[0] = voiceIndex;
+}
+
+void VoiceManager::removeSilentVoices() noexcept
+{
+    auto* begin = activeVoices.data();
+    auto* end = std::remove_if (begin, begin + numActive, [this] (int i) { return voices[(std::size_t) i]->isSilent(); });
+    numActive = (int) (end - begin);
+}
+
+void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float velocity, bool mono) noexcept
+{
+    if (mono)
+    {
+        // A full stack forgets its oldest note.
+        const int kept = std::min (noteStackSize, noteStackCapacity - 1);
+        std::move_backward (noteStack.data(), noteStack.data() + kept, noteStack.data() + kept + 1);
+        noteStack[0] = { note, velocity };
+        noteStackSize = kept + 1;
+        voices[0]->noteOn (channel, note, noteStateIndex, true, velocity);
+        return;
+    }
+
+    const int inUse = std::clamp (voicesInUse.load (std::memory_order_relaxed), 1, numVoices);
+    int chosen = -1;
+
+    if (engineState.roundRobin)
+    {
+        roundRobinIndex = (roundRobinIndex + 1) % inUse;
+        chosen = roundRobinIndex;
+    }
+    else if (numActive == 0)
+    {
+        chosen = 0;
+    }
+    else
+    {
+        for (int i = 0; i < numActive && chosen < 0; ++i)
+            if (voices[(std::size_t) activeVoices[(std::size_t) i]]->getNote() == note)
+                chosen = activeVoices[(std::size_t) i];
+
+        for (int i = 0; i < inUse && chosen < 0; ++i)
+            if (voices[(std::size_t) i]->isSilent())
+                chosen = i;
+
+        for (int i = numActive - 1; i >= 0 && chosen < 0; --i)
+            if (! voices[(std::size_t) activeVoices[(std::size_t) i]]->gate)
+                chosen = activeVoices[(std::size_t) i];
+
+        if (chosen < 0)
+            chosen = activeVoices[(std::size_t) numActive - 1];
+    }
+
+    moveToFront (chosen);
+    voices[(std::size_t) chosen]->noteOn (channel, note, noteStateIndex, false, velocity);
+    removeSilentVoices();
+}
+
+void VoiceManager::noteOff (int note)
+{
+    if (! isMonoMode())
+    {
+        for (auto& voice : voices)
+            if (voice->getNote() == note)
+                voice->release();
+        return;
+    }
+
+    auto* begin = noteStack.data();
+    auto* end = begin + noteStackSize;
+    auto* found = std::find_if (begin, end, [note] (const HeldNote& h) { return h.note == note; });
+    if (found != end)
+    {
+        std::move (found + 1, end, found);
+        --noteStackSize;
+    }
+
+    auto& voice = *voices[0];
+    if (noteStackSize > 0)
+    {
+        const auto& front = noteStack[0];
+        if (voice.getNote() != front.note)
+            voice.noteOn (voice.getChannel(), front.note, front.note, true, front.velocity);
+    }
+    else
+    {
+        voice.release();
+    }
+}
+
+void VoiceManager::resetIfRequested() noexcept
+{
+    if (! resetRequested.load() || ! resetRequested.exchange (false))
+        return;
+
+    for (auto& voice : voices)
+    {
+        voice->release();
+        voice->sustained = false;
+    }
+    noteStackSize = 0;
+}
+
+void VoiceManager::setSampleRate (float sampleRate) noexcept
+{
+    for (auto& voice : voices)
+        voice->setSampleRate (sampleRate);
+}
+
+void VoiceManager::setChannelPressure (int channel, float value) noexcept
+{
+    if (isMonoMode())
+    {
+        voices[0]->setPressure (value);
+        return;
+    }
+    for (auto& voice : voices)
+        if (voice->getChannel() == channel)
+            voice->setPressure (value);
+}
+
+void VoiceManager::setNotePressure (int note, float value) noexcept
+{
+    if (isMonoMode())
+    {
+        voices[0]->setPressure (value);
+        return;
+    }
+    for (int i = 0; i < numActive; ++i)
+    {
+        auto& voice = *voices[(std::size_t) activeVoices[(std::size_t) i]];
+        if (voice.getNote() == note)
+        {
+            voice.setPressure (value);
+            return;
+        }
+    }
+}
+
+void VoiceManager::setSustain (bool on) noexcept
+{
+    if (sustain.load() == on)
+        return;
+    sustain.exchange (on);
+    for (auto& voice : voices)
+        voice->sustained = on;
+}
+
+bool VoiceManager::renderVoices (float& left, float& right) noexcept
+{
+    bool any = false;
+    for (auto& voice : voices)
+        any = voice->render (left, right) || any;
+    return any;
+}

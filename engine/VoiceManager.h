@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "engine/KivMpeInterface.h"
+#include "engine/Voice.h"
+
+struct EngineState;
+
+/** Owns the 12 voices and turns note events into voice starts and releases: round robin or
+    re-use of the note's voice, then a free voice, then the oldest released, then the oldest; mono
+    mode with a stack of held notes; sustain; and the reset request other threads raise. Note
+    handling runs on the audio thread with fixed-size lists (no allocation). */
+class VoiceManager : public KivMpeInterface
+{
+public:
+    static constexpr int numVoices = 12;
+    static constexpr int noteStackCapacity = 128;
+
+    VoiceManager (EngineState& state, float sampleRate);
+    ~VoiceManager() override;
+
+    void noteOn (int channel, int note, float velocity) override;
+    void noteOff (int note) override;
+    bool isMonoMode() override { return voicesInUse.load (std::memory_order_relaxed) == 1; }
+
+    void triggerNote (int channel, int note, int noteStateIndex, float velocity, bool mono) noexcept;
+
+    /** Any thread: every voice will be released before the next sample renders. */
+    void requestReset() noexcept { resetRequested.store (true); }
+    void resetIfRequested() noexcept;
+
+    void setSampleRate (float sampleRate) noexcept;
+    void setChannelPressure (int channel, float value) noexcept;
+    void setNotePressure (int note, float value) noexcept;
+    void setSustain (bool on) noexcept;
+
+    /** Renders the 12 voices into left and right; returns whether any of them is held. */
+    bool renderVoices (float& left, float& right) noexcept;
+
+    void setVoicesInUse (int count) noexcept { voicesInUse.store (count, std::memory_order_relaxed); }
+    int getVoicesInUse() const noexcept { return voicesInUse.load (std::memory_order_relaxed); }
+    bool isResetRequested() const noexcept { return resetRequested.load(); }
+
+    Voice& getVoice (int index) noexcept { return *voices[(std::size_t) index]; }
+    int getNumActiveVoices() const noexcept { return numActive; }
+    int getActiveVoice (int position) const noexcept { return activeVoices[(std::size_t) position]; }
+    int getNoteStackSize() const noexcept { return noteStackSize; }
+
+private:
+    struct HeldNote
+    {
+        int note;
+        float velocity;
+    };
+
+    void moveToFront (int voiceIndex) noexcept;
+    void removeSilentVoices() noexcept;
+
+    std::array<std::unique_ptr<Voice>, numVoices> voices;
+    std::atomic<int> voicesInUse { 1 };
+    std::array<int, numVoices> activeVoices {};
+    int numActive = 0;
+    std::array<HeldNote, noteStackCapacity> noteStack {};
+    int noteStackSize = 0;
+    std::atomic<bool> sustain { false };
+    std::atomic<bool> resetRequested { false };
+    EngineState& engineState;
+    int roundRobinIndex = 0;
+};
