@@ -1,0 +1,223 @@
+#include "engine/DelayEngine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/EffectSampleRates.h"
+#include "processor/DelaySyncDivision.h"
+#include "processor/ParameterIds.h"
+#include "processor/Params.h"
+
+namespace ids = ParameterIds;
+
+DelayEngine::DelayEngine (Params& parameterSet) : params (parameterSet) {}
+
+DelayEngine::~DelayEngine() { params.removeListenerFromAllParameters (this); }
+
+void DelayEngine::parameterChanged (const juce::String& parameterId, float v)
+{
+    if (! std::isfinite (v))
+        v = 0.0f;
+
+    if (parameterId == ids::delayDryWet)
+    {
+        wetGain.store (v, std::memory_order_relaxed);
+        dryGain.store (v < 0.5f ? 1.0f : 2.0f - 2.0f * v, std::memory_order_relaxed);
+        if (v == 0.0f)
+            requestClear(); // so no old echo returns when the mix is raised again
+    }
+    else if (parameterId == ids::delayTime)
+    {
+        time.store (v, std::memory_order_relaxed);
+        updateTimes();
+    }
+    else if (parameterId == ids::delaySync)
+    {
+        sync.store (v > 0.5f, std::memory_order_relaxed);
+        updateTimes();
+    }
+    else if (parameterId == ids::delaySpread)
+    {
+        leftFactor.store (v < 0.5f ? v + 0.5f : 1.0f, std::memory_order_relaxed);
+        rightFactor.store (v < 0.5f ? 1.0f : 1.5f - v, std::memory_order_relaxed);
+        updateTimes();
+        updateFeedback();
+    }
+    else if (parameterId == ids::delayTone)
+    {
+        toneValue.store (v, std::memory_order_relaxed);
+    }
+    else if (parameterId == ids::delayFeedback)
+    {
+        feedbackAmount.store (v * v, std::memory_order_relaxed);
+        updateFeedback();
+    }
+}
+
+void DelayEngine::updateTimes() noexcept
+{
+    float t;
+    if (sync.load (std::memory_order_relaxed))
+    {
+        // A tempo of zero or below (stored from a broken host) holds the time at the longest.
+        const float bpm = tempo.load (std::memory_order_relaxed);
+        const float value = delaySyncDivision (time.load (std::memory_order_relaxed)).value;
+        t = bpm > 0.0f && std::isfinite (bpm) ? value / bpm : 1.0f;
+    }
+    else
+    {
+        t = std::exp (2.9957323f * time.load (std::memory_order_relaxed)) * 0.052105263f - 0.042105265f;
+    }
+
+    const auto limited = [] (float x) { return std::max (std::min (x, 1.0f), 0.01f); };
+    targetTimes[0].store (limited (t * leftFactor.load (std::memory_order_relaxed)), std::memory_order_relaxed);
+    targetTimes[1].store (limited (t * rightFactor.load (std::memory_order_relaxed)), std::memory_order_relaxed);
+}
+
+void DelayEngine::updateFeedback() noexcept
+{
+    const float amount = feedbackAmount.load (std::memory_order_relaxed);
+    const float f = amount > 0.0f ? std::sqrt (0.99f * amount) : 0.0f;
+    // The channel with the shorter time keeps the full feedback.
+    feedbacks[0].store (f * (0.5f + 0.5f * rightFactor.load (std::memory_order_relaxed)), std::memory_order_relaxed);
+    feedbacks[1].store (f * (0.5f + 0.5f * leftFactor.load (std::memory_order_relaxed)), std::memory_order_relaxed);
+}
+
+void DelayEngine::updateAllParameters()
+{
+    for (auto* id : { &ids::delayDryWet, &ids::delayTime, &ids::delaySync, &ids::delaySpread, &ids::delayTone, &ids::delayFeedback })
+        parameterChanged (*id, params.getParameterValue (*id));
+}
+
+void DelayEngine::setTempo (float bpm) noexcept
+{
+    if (bpm == tempo.load (std::memory_order_relaxed))
+        return;
+    tempo.store (bpm, std::memory_order_relaxed);
+    if (bpm > 1.0f && bpm < 1000.0f)
+        updateTimes();
+}
+
+void DelayEngine::rebuildLines (float rate)
+{
+    for (auto& line : lines)
+        line.build (rate);
+    appliedTone = -1.0f;
+}
+
+void DelayEngine::prepare (float sampleRate)
+{
+    rebuildLines (EffectSampleRates::usable (sampleRate, 41000.0f));
+}
+
+void DelayEngine::setSampleRate (float sampleRate)
+{
+    const float rate = EffectSampleRates::usable (sampleRate, 41000.0f);
+    if (rate != lines[0].sampleRate)
+        rebuildLines (rate); // fallback: the host changed rate without preparing
+}
+
+void DelayEngine::DelayLine::build (float rate)
+{
+    sampleRate = rate;
+    const float memoryRate = EffectSampleRates::forMemory (rate);
+    buffer.assign ((size_t) std::floor (4.0f * memoryRate + 1.0f), 0.0f);
+    writePosition = static_cast<int> (buffer.size()) - 1;
+
+    smootherSteps = (double) rate * 2000.0 / 44100.0;
+    smootherCoefficient = 1.0 / (smootherSteps + 1.0);
+    currentTime = 0.0;
+    rateFactor = std::min (44100.0f / rate, 1.0f);
+    toneCoefficient = 0.0f;
+    dcPole = 1.0f;
+    lowPass1 = lowPass2 = dcLastInput = dcLastOutput = 0.0f;
+}
+
+void DelayEngine::DelayLine::setTone (float v) noexcept
+{
+    const float s = rateFactor;
+    float fs;
+    if (v <= 0.5f)
+    {
+        const float a = 1.7f * v + 0.14999998f;
+        fs = s * a * a;
+        dcPole = 0.999f;
+    }
+    else
+    {
+        const float a = 1.7f * v - 0.85f;
+        fs = s;
+        dcPole = 0.999f - s * a * a;
+    }
+
+    const float q = 0.38f * fs;
+    const float b = 0.9988f - 0.24662f * fs + (0.71174f * fs + 0.4955f) * q * q;
+    const float x = -0.38f * juce::MathConstants<float>::pi * fs * b;
+    const float x2 = x * x;
+    toneCoefficient = -x - x2 / 2.0f - x2 * x / 6.0f - x2 * x2 / 24.0f - x2 * x2 * x / 120.0f;
+}
+
+void DelayEngine::DelayLine::clear() noexcept
+{
+    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    writePosition = static_cast<int> (buffer.size()) - 1;
+    lowPass1 = lowPass2 = dcLastInput = dcLastOutput = 0.0f;
+}
+
+float DelayEngine::DelayLine::process (float x, float targetTime, float feedback) noexcept
+{
+    if (std::abs ((double) targetTime - currentTime) > 1.0e-7)
+        currentTime = (currentTime * smootherSteps + (double) targetTime) * smootherCoefficient;
+
+    const int length = static_cast<int> (buffer.size());
+    const int offset = std::clamp (static_cast<int> ((double) (length - 1) * currentTime), 0, length - 1);
+    int readPosition = writePosition - offset;
+    if (readPosition < 0)
+        readPosition += length;
+    const float delayed = buffer[(size_t) readPosition];
+
+    const float u = feedback * delayed + x;
+    lowPass1 += toneCoefficient * (u - lowPass1);
+    const float previousLowPass2 = lowPass2;
+    lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
+
+    const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
+    dcLastOutput = out;
+    dcLastInput = lowPass2;
+
+    // Soft clip: about the identity for small signals, bounded by 1.
+    const float a = std::abs (2.0f * out);
+    const float c = (a + 3.0f) * a + 6.0f;
+    const float clipped = 2.0f * out * c / (c * a + 12.0f);
+
+    buffer[(size_t) writePosition] = clipped;
+    if (++writePosition >= length)
+        writePosition = 0;
+
+    return delayed;
+}
+
+void DelayEngine::processSample (float& left, float& right) noexcept
+{
+    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+        for (auto& line : lines)
+            line.clear();
+
+    const float wet = wetGain.load (std::memory_order_relaxed);
+    if (! (wet > 0.00001f) || lines[0].buffer.empty())
+        return;
+
+    const float tone = toneValue.load (std::memory_order_relaxed);
+    if (tone != appliedTone)
+    {
+        appliedTone = tone;
+        for (auto& line : lines)
+            line.setTone (tone);
+    }
+
+    const float dry = dryGain.load (std::memory_order_relaxed);
+    const float delayedLeft = lines[0].process (0.2f * left, targetTimes[0].load (std::memory_order_relaxed), feedbacks[0].load (std::memory_order_relaxed));
+    const float delayedRight = lines[1].process (0.2f * right, targetTimes[1].load (std::memory_order_relaxed), feedbacks[1].load (std::memory_order_relaxed));
+    left = left * dry + 5.0f * delayedLeft * wet;
+    right = right * dry + 5.0f * delayedRight * wet;
+}
