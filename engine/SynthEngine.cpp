@@ -112,6 +112,10 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     namespace P = ParameterIds;
     auto& s = *engineState;
 
+    // The trees only deliver finite values; anything else from a direct caller is ignored.
+    if (! std::isfinite (v))
+        return;
+
     // Sound parameters.
     if (id == P::volume)
         s.volumeGain = std::exp2 (4.321928f * v) * 0.2f - 0.2f;
