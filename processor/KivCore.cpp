@@ -10,6 +10,10 @@
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
 #include "processor/ParameterIds.h"
+#include "processor/SystemMidiOutputPorts.h"
+#include "state/FactoryBank.h"
+#include "state/PresetList.h"
+#include "state/ProgramXml.h"
 
 namespace
 {
@@ -33,6 +37,10 @@ KivCore::KivCore()
     aaxClientExtensions = std::make_unique<KivAAXClientExtensions>();
     threadPool = std::make_unique<juce::ThreadPool> (1);
     params = std::make_unique<Params> (*this);
+    properties = std::make_unique<KivProperties> (ParameterIds::presetExtension, FactoryBank::data(), FactoryBank::size(),
+                                                  "Kiv-Lumora");
+    midiOutputPorts = std::make_unique<SystemMidiOutputPorts>();
+    dir60Link = std::make_unique<Dir60Link> (*threadPool, *midiOutputPorts, *params, params->midiMap);
     engineSampleRate = 10.0f;
     midiOutBuffer = std::make_unique<MidiOutBuffer>();
     midiProcessor = std::make_unique<KivMidiProcessorBase> (*params);
@@ -44,6 +52,7 @@ KivCore::KivCore()
         engine->parameterChanged (id, parameter.get());
     });
     synthEngine = std::move (engine);
+    synthEngine->setPresetStepper ([] (int delta, PresetSelectorInterface& selector) { stepPreset (delta, selector); });
 
     mpeProcessor->target = synthEngine.get();
     mpeProcessor->mpeEnabledCallback = [this] (bool enabled) {
@@ -102,7 +111,24 @@ void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& li
 
 void KivCore::loadStartupPreset()
 {
-    // The presets folder and its "default" preset arrive with the settings object.
+    const juce::File folder (properties->getPresetsDirectory());
+    if (! folder.isDirectory())
+        return;
+
+    // Compared without regard to case so the bank's "Default" is found on every file system.
+    const auto wanted = "default." + properties->presetExtension;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto& file = entry.getFile();
+        if (! file.getFileName().equalsIgnoreCase (wanted))
+            continue;
+
+        if (file.existsAsFile())
+            loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
+        return;
+    }
 }
 
 //==============================================================================
@@ -405,8 +431,8 @@ void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
 
 bool KivCore::isMidiOutputEnabled() const noexcept
 {
-    // Until the settings object is wired, a fresh installation's default holds: disabled.
-    return false;
+    // The settings' lock-free mirror: the audio thread never waits for the settings file.
+    return properties != nullptr && ! properties->isMidiOutputDisabled();
 }
 
 //==============================================================================
@@ -468,7 +494,7 @@ void KivCore::handleDirectEvent (const EventHeader& event, int)
 //==============================================================================
 juce::String KivCore::getPresetsDirectory()
 {
-    return {};
+    return properties->getPresetsDirectory();
 }
 
 juce::String KivCore::getCurrentPresetPath()
@@ -476,26 +502,61 @@ juce::String KivCore::getCurrentPresetPath()
     return params->currentPresetPath.get();
 }
 
-void KivCore::loadPreset (juce::String, juce::String, juce::String)
+void KivCore::loadPreset (juce::String presetText, juce::String fullPath, juce::String presetName)
 {
+    if (params->midiMap.learnEnabled.load())
+        return;
+
+    const auto document = juce::parseXML (presetText);
+
+    // Even text that does not parse becomes the current preset, so stepping moves on from it.
+    params->currentPresetPath.set (fullPath);
+
+    if (document != nullptr)
+        restoreStateXml (*document, presetName);
+
+    sendToDir60();
+}
+
+void KivCore::restoreStateXml (const juce::XmlElement& document, const juce::String& presetName)
+{
+    auto& engineState = synthEngine->getEngineState();
+    ProgramState state { *params, engineState.tuningTable, engineState.voiceTunings, mpeProcessor->settings };
+    state.mpeSettingsLocked = mpeProcessor->settingsLocked.load();
+    state.mpeBroadcaster = mpeProcessor.get();
+    ProgramXml::read (&document, state, presetName);
 }
 
 void KivCore::handleAsyncUpdate()
 {
-    // Loads preset number getPendingProgram() once the presets folder is wired.
+    if (properties->programChangesDisabled.load())
+        return;
+
+    loadPresetByIndex (getPendingProgram(), *this);
+}
+
+void KivCore::loadPresetByIndex (int index, PresetSelectorInterface& selector)
+{
+    loadPresetFileAt (index, selector);
 }
 
 void KivCore::sendToDir60()
 {
-    dir60SendPending.store (true, std::memory_order_release);
+    if (! properties->isDir60Enabled())
+        return;
+
+    // The audio thread (controller 39, offline preset steps) only raises a flag; the link's
+    // message-thread timer queues the send.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        dir60Link->request();
+    else
+        dir60Link->requestFromAudioThread();
 }
 
 void KivCore::pollFromMessageThread()
 {
     if (programChangePending.exchange (false, std::memory_order_acquire))
         triggerAsyncUpdate();
-
-    dir60SendPending.exchange (false, std::memory_order_acquire);
 }
 
 //==============================================================================
