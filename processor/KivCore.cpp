@@ -9,6 +9,7 @@
 #include "engine/ReverbEngine.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
+#include "processor/NoteExpressionDispatcher.h"
 #include "processor/ParameterIds.h"
 #include "processor/SystemMidiOutputPorts.h"
 #include "state/FactoryBank.h"
@@ -459,36 +460,12 @@ juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet
 
 bool KivCore::supportsDirectEvent (std::uint16_t spaceId, std::uint16_t type)
 {
-    return spaceId == coreEventSpace && type == noteExpressionEventType;
+    return NoteExpressionDispatcher::supports (spaceId, type);
 }
 
 void KivCore::handleDirectEvent (const EventHeader& event, int)
 {
-    if (! supportsDirectEvent (event.spaceId, event.type) || event.size < sizeof (NoteExpressionEvent))
-        return;
-
-    const auto& expression = reinterpret_cast<const NoteExpressionEvent&> (event);
-    const auto value = (float) expression.value;
-    if (! std::isfinite (value))
-        return;
-
-    auto apply = [this, &expression, value] (int key) {
-        auto& mpe = *mpeProcessor;
-        switch (expression.expressionId)
-        {
-            case pressure: mpe.setNotePressure (key, value); break;
-            case brightness: mpe.setNoteTimbre (key, value - 0.5f); break;
-            case tuning: mpe.setNotePitch (key, value); break;
-            default: break;
-        }
-    };
-
-    // Key -1 addresses every key; any other key outside 0..127 addresses none.
-    if (expression.key == -1)
-        for (int key = 0; key < KivMpeProcessor::numNotes; ++key)
-            apply (key);
-    else if (isNoteNumber (expression.key))
-        apply (expression.key);
+    NoteExpressionDispatcher::dispatch (*mpeProcessor, event);
 }
 
 //==============================================================================

@@ -15,7 +15,7 @@ constexpr double rate = 48000.0;
 MidiMessage noteOn (int channel, int note, int velocity = 100) { return MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
 
 /** A processor with MPE switched on by its parameter and the switch carried out by a first block. */
-std::unique_ptr<KivCore> makeMpeCore (float benderAmount = 0.0f)
+TestCore makeMpeCore (float benderAmount = 0.0f)
 {
     auto core = makeCore();
     setParameter (*core, ParameterIds::controlbenderdco, benderAmount);
