@@ -7,7 +7,9 @@
 #include "engine/ReverbEngine.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
+#include "processor/NoteExpressionDispatcher.h"
 #include "processor/ParameterIds.h"
+#include "state/ProgramXml.h"
 
 namespace
 {
@@ -423,36 +425,12 @@ juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet
 
 bool KivCore::supportsDirectEvent (std::uint16_t spaceId, std::uint16_t type)
 {
-    return spaceId == coreEventSpace && type == noteExpressionEventType;
+    return NoteExpressionDispatcher::supports (spaceId, type);
 }
 
 void KivCore::handleDirectEvent (const EventHeader& event, int)
 {
-    if (! supportsDirectEvent (event.spaceId, event.type) || event.size < sizeof (NoteExpressionEvent))
-        return;
-
-    const auto& expression = reinterpret_cast<const NoteExpressionEvent&> (event);
-    const auto value = (float) expression.value;
-    if (! std::isfinite (value))
-        return;
-
-    auto apply = [this, &expression, value] (int key) {
-        auto& mpe = *mpeProcessor;
-        switch (expression.expressionId)
-        {
-            case pressure: mpe.setNotePressure (key, value); break;
-            case brightness: mpe.setNoteTimbre (key, value - 0.5f); break;
-            case tuning: mpe.setNotePitch (key, value); break;
-            default: break;
-        }
-    };
-
-    // Key -1 addresses every key; any other key outside 0..127 addresses none.
-    if (expression.key == -1)
-        for (int key = 0; key < KivMpeProcessor::numNotes; ++key)
-            apply (key);
-    else if (isNoteNumber (expression.key))
-        apply (expression.key);
+    NoteExpressionDispatcher::dispatch (*mpeProcessor, event);
 }
 
 //==============================================================================
@@ -499,9 +477,36 @@ void KivCore::changeProgramName (int, const juce::String& newName)
     params->programName.set (newName);
 }
 
-void KivCore::getStateInformation (juce::MemoryBlock&) {}
+ProgramState KivCore::programState()
+{
+    auto& engineState = synthEngine->getEngineState();
+    return { *params, engineState.tuningTable, engineState.voiceTunings, mpeProcessor->settings,
+             mpeProcessor->settingsLocked.load(), mpeProcessor.get() };
+}
 
-void KivCore::setStateInformation (const void*, int) {}
+juce::XmlElement KivCore::createStateXml (const juce::String& presetName)
+{
+    auto state = programState();
+    return ProgramXml::write (state, presetName);
+}
+
+void KivCore::restoreStateXml (const juce::XmlElement* root, const juce::String& presetName)
+{
+    auto state = programState();
+    ProgramXml::read (root, state, presetName);
+}
+
+void KivCore::getStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (createStateXml ({}), destData);
+}
+
+void KivCore::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A block that is not ours, or is cut short, unwraps to nothing and restores nothing.
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+    restoreStateXml (root.get(), {});
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
