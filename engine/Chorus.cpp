@@ -103,10 +103,8 @@ float Chorus::ChorusLine::process (float input) noexcept
     return toned;
 }
 
-void Chorus::processSample (float& left, float& right) noexcept
+void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept
 {
-    const bool chorusIOn = chorusIEnabled.load (std::memory_order_relaxed);
-    const bool chorusIIOn = chorusIIEnabled.load (std::memory_order_relaxed);
     if (! chorusIOn && ! chorusIIOn)
         return; // untouched, so the dry signal stays bit for bit what it was
 

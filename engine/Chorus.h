@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <vector>
 
 /** Two stereo chorus modes added on top of the voice sum. Each mode is a pair of short delay lines
@@ -26,14 +25,9 @@ public:
     /** Re-tunes the four lines (audio thread, or before any audio). */
     void setSampleRate (float sampleRate) noexcept;
 
-    /** Any thread. */
-    void setChorusIEnabled (bool on) noexcept { chorusIEnabled.store (on, std::memory_order_relaxed); }
-    void setChorusIIEnabled (bool on) noexcept { chorusIIEnabled.store (on, std::memory_order_relaxed); }
-    bool isChorusIEnabled() const noexcept { return chorusIEnabled.load (std::memory_order_relaxed); }
-    bool isChorusIIEnabled() const noexcept { return chorusIIEnabled.load (std::memory_order_relaxed); }
-
-    /** The per-sample stage: adds the wet signal of the enabled modes to left and right. */
-    void processSample (float& left, float& right) noexcept;
+    /** The per-sample stage: adds the wet signal of the enabled modes to left and right. The
+        enables are the decoded "chorus1enable" and "chorus2enable" switches the engine holds. */
+    void processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept;
 
     /** Observers for the editor and tests. */
     int getLineLength (LineIndex line) const noexcept { return lines[line].length; }
@@ -81,6 +75,4 @@ private:
 
     ChorusLine lines[numLines];
     DcBlocker dcBlockers[numLines];
-    std::atomic<bool> chorusIEnabled { false };
-    std::atomic<bool> chorusIIEnabled { false };
 };

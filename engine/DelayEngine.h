@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/StereoSampleEffect.h"
+
 class Params;
 
 /** The stereo echo after the chorus: one line of up to four seconds per channel, whose feedback
@@ -16,7 +18,8 @@ class Params;
     does not process, e.g. prepareToPlay) or, as a fallback, by setSampleRate at the start of a
     block when the rate changed without a prepare. Clearing is requested and done by the audio
     thread. */
-class DelayEngine : public juce::AudioProcessorValueTreeState::Listener
+class DelayEngine : public juce::AudioProcessorValueTreeState::Listener,
+                    public StereoSampleEffect
 {
 public:
     explicit DelayEngine (Params& params);
@@ -38,7 +41,7 @@ public:
 
     void requestClear() noexcept { clearRequest.store (true, std::memory_order_relaxed); }
 
-    void processSample (float& left, float& right) noexcept;
+    void processSample (float& left, float& right) noexcept override;
 
     // Observers for the editor and tests.
     float getTempo() const noexcept { return tempo.load (std::memory_order_relaxed); }

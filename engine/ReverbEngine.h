@@ -5,6 +5,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/StereoSampleEffect.h"
+
 #include "engine/ReverbAlgorithm.h"
 
 class Params;
@@ -16,7 +18,8 @@ class Params;
     the audio thread; it is built by prepare (where the host does not process, e.g. prepareToPlay)
     or, as a fallback, by setSampleRate at the start of a block when the rate changed without a
     prepare. Emptying the lines is requested and done by the audio thread. */
-class ReverbEngine : public juce::AudioProcessorValueTreeState::Listener
+class ReverbEngine : public juce::AudioProcessorValueTreeState::Listener,
+                    public StereoSampleEffect
 {
 public:
     explicit ReverbEngine (Params& params);
@@ -32,7 +35,7 @@ public:
 
     void requestClear() noexcept { clearRequest.store (true, std::memory_order_relaxed); }
 
-    void processSample (float& left, float& right) noexcept;
+    void processSample (float& left, float& right) noexcept override;
 
     // Observers for the editor and tests.
     const ReverbAlgorithm* getAlgorithm() const noexcept { return algorithm.get(); }

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/Arpeggiator.h"
+#include "engine/Chorus.h"
+#include "engine/Lfo.h"
 #include "engine/VoiceManager.h"
 #include "processor/ParameterIds.h"
 #include "processor/Params.h"
@@ -23,6 +26,9 @@ SynthEngine::SynthEngine (Params& p,
                           float rate)
     : engineState (std::make_unique<EngineState> (midiOut, mpeNotes)),
       voiceManager (std::make_unique<VoiceManager> (*engineState, rate > 0.0f ? rate : 44100.0f)),
+      lfo (std::make_unique<Lfo> (*engineState, rate)),
+      arpeggiator (std::make_unique<Arpeggiator> (*engineState, *lfo, *voiceManager, rate)),
+      chorus (std::make_unique<Chorus> (rate)),
       volumeSmoother (rate > 0.0f ? rate : 44100.0f),
       params (p),
       presetSelector (selector)
@@ -53,9 +59,11 @@ void SynthEngine::setSampleRate (float rate)
         rate = 44100.0f;
     sampleRate = rate;
 
-    // LFO: rate-dependent parts are re-prepared here once it exists.
+    lfo->setSampleRate (rate);
     voiceManager->setSampleRate (rate);
-    // Arpeggiator clock and chorus: re-prepared here once they exist.
+    arpeggiator->getClock().setSampleRate (rate);
+    updateArpRate (engineState->arpRate);
+    chorus->setSampleRate (rate);
     volumeSmoother.setSampleRate (rate);
     highPassLeft.setSampleRate (rate);
     highPassRight.setSampleRate (rate);
@@ -84,12 +92,29 @@ void SynthEngine::applyVoiceCount()
 void SynthEngine::updateArpRate (float value)
 {
     engineState->arpRate = value;
+    auto& clock = arpeggiator->getClock();
+    clock.updateRate (value, engineState->arpSync, engineState->tempo);
+    char text[decltype (clock.text)::capacity + 1];
+    clock.text.copyTo (text);
+    params.arpRateText.set (text);
+}
+
+void SynthEngine::updateLfoRate() noexcept
+{
+    lfo->updateRate();
+    char text[decltype (lfo->text)::capacity + 1];
+    lfo->text.copyTo (text);
+    params.lfoRateText.set (text);
 }
 
 void SynthEngine::parameterChanged (const juce::String& id, float v)
 {
     namespace P = ParameterIds;
     auto& s = *engineState;
+
+    // The trees only deliver finite values; anything else from a direct caller is ignored.
+    if (! std::isfinite (v))
+        return;
 
     // Sound parameters.
     if (id == P::volume)
@@ -201,11 +226,17 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (id == P::chorus2enable)
         s.chorus2Enabled = isOn (v);
 
-    // LFO (its rate and text are recomputed by the LFO once it is wired in).
+    // LFO.
     else if (id == P::lforate)
+    {
         s.lfoRate = v;
+        updateLfoRate();
+    }
     else if (id == P::lfotriggermode)
+    {
         s.lfoTriggerMode = threeWayIndex (v);
+        updateLfoRate();
+    }
     else if (id == P::lfodelaytime)
     {
         s.lfoDelayTime = v;
@@ -220,11 +251,18 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (id == P::lfomanualtriggeractive)
         s.lfoManualTriggerActive = isOn (v);
 
-    // Arpeggiator (sequence rebuilds and clock updates join these once it is wired in).
+    // Arpeggiator: structural changes are requests the audio thread carries out before its next
+    // note entry or step.
     else if (id == P::arprange)
+    {
         s.arpRange = threeWayIndex (v);
+        arpeggiator->requestRebuild();
+    }
     else if (id == P::arpmode)
+    {
         s.arpMode = threeWayIndex (v);
+        arpeggiator->requestRebuild();
+    }
     else if (id == P::arprate)
         updateArpRate (v);
     else if (id == P::arpsyncenabled)
@@ -235,16 +273,30 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (id == P::arpenabled)
     {
         voiceManager->requestReset();
+        arpeggiator->requestDropAll();
+        voiceManager->requestReset();
         s.arpEnabled = isOn (v);
     }
     else if (id == P::arpspecialmode)
+    {
         s.arpSpecialMode = (int) std::floor (v + 0.5f);
+        arpeggiator->requestRebuild();
+    }
     else if (id == P::voicehold)
+    {
         s.voiceHold = isOn (v);
+        arpeggiator->requestHold (s.voiceHold);
+    }
     else if (id == P::midiclocksync)
+    {
         s.midiClockSync = isOn (v);
+        arpeggiator->getClock().setExternal (s.midiClockSync || s.channel16Trigger);
+    }
     else if (id == P::miditriggerarp16sync)
+    {
         s.channel16Trigger = isOn (v);
+        arpeggiator->getClock().setExternal (s.midiClockSync || s.channel16Trigger);
+    }
     else if (id == P::hostsync)
         s.hostSync = isOn (v);
 
@@ -296,13 +348,19 @@ void SynthEngine::noteOn (int channel, int note, float velocity)
 {
     if (! engineState->arpEnabled)
         voiceManager->noteOn (channel, note, velocity);
-    // With the arpeggiator on the key joins its held notes instead; the LFO restarts here.
+    else
+        arpeggiator->addKey (channel, note, velocity);
+
+    // The delay starts again only when no voice was sounding.
+    lfo->restart (! anyVoiceActive);
 }
 
 void SynthEngine::noteOff (int note)
 {
     if (! engineState->arpEnabled)
         voiceManager->noteOff (note);
+    else
+        arpeggiator->releaseKey (note);
 }
 
 void SynthEngine::renderSample (float& left, float& right) noexcept
@@ -311,11 +369,14 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
     right = 0.0f;
 
     // 1. arpeggiator tick (while "arpenabled" is on)
+    if (engineState->arpEnabled)
+        arpeggiator->tick();
     // 2. a pending voice reset, whichever thread asked for it
     voiceManager->resetIfRequested();
     // 3. voices
     anyVoiceActive = voiceManager->renderVoices (left, right);
     // 4. LFO tick: after the voices, which use the previous sample's LFO values
+    lfo->tick();
     // 5. output high-pass
     left = highPassLeft.processHighPass (left);
     right = highPassRight.processHighPass (right);
@@ -324,6 +385,7 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
     left *= gain;
     right *= gain;
     // 7. chorus
+    chorus->processSample (left, right, engineState->chorus1Enabled, engineState->chorus2Enabled);
     // 8. level meter
     const auto meter = [this] (RelaxedAtomic<float>& peak, float y)
     {

@@ -13,6 +13,9 @@
 #include "engine/StereoSampleEffect.h"
 #include "engine/VolumeSmoother.h"
 
+class Arpeggiator;
+class Chorus;
+class Lfo;
 class Params;
 class PresetSelectorInterface;
 class VoiceManager;
@@ -45,8 +48,11 @@ public:
         voices, LFO, high-pass, volume, chorus, level meter, delay, reverb. Audio thread. */
     void renderSample (float& left, float& right) noexcept;
 
-    /** Stores the arpeggiator rate (0..1). */
+    /** Stores the arpeggiator rate (0..1) and recomputes the clock and its display text. Any thread. */
     void updateArpRate (float value);
+
+    /** Recomputes the LFO rate and its display text (after a rate, mode or tempo change). Any thread. */
+    void updateLfoRate() noexcept;
 
     /** Voices in use from "maxpoly" and portamento; a changed count releases every voice. */
     void applyVoiceCount();
@@ -59,6 +65,9 @@ public:
 
     EngineState& getEngineState() noexcept { return *engineState; }
     VoiceManager& getVoiceManager() noexcept { return *voiceManager; }
+    Lfo& getLfo() noexcept { return *lfo; }
+    Arpeggiator& getArpeggiator() noexcept { return *arpeggiator; }
+    Chorus& getChorus() noexcept { return *chorus; }
     float getSampleRate() const noexcept { return sampleRate; }
     int getVoiceCount() const noexcept { return voiceCount; }
     bool isAnyVoiceActive() const noexcept { return anyVoiceActive; }
@@ -72,6 +81,10 @@ private:
     std::unique_ptr<EngineState> engineState;
     OnePoleFilter highPassLeft, highPassRight;
     std::unique_ptr<VoiceManager> voiceManager;
+    // LFO, arpeggiator and chorus (the arpeggiator restarts the LFO, so the LFO comes first).
+    std::unique_ptr<Lfo> lfo;
+    std::unique_ptr<Arpeggiator> arpeggiator;
+    std::unique_ptr<Chorus> chorus;
     VolumeSmoother volumeSmoother;
     bool anyVoiceActive = false;
     RelaxedAtomic<int> voiceCount { 7 };

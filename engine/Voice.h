@@ -47,6 +47,7 @@ public:
     float getPressure() const noexcept { return pressure; }
     void setPressure (float value) noexcept { pressure = value; }
     float getGlidePitch() const noexcept { return glide.glidePitch; }
+    float getGateRampLevel() const noexcept { return gateRamp.level; }
     const Envelope& getEnvelope() const noexcept { return envelope; }
     VoiceTuning& getTuning() noexcept { return tuning; }
 

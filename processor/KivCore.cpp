@@ -77,6 +77,10 @@ KivCore::KivCore()
     params->currentPresetPath.set ({});
 
     loadStartupPreset();
+
+    // Priming asks for a voice reset; carried out now, it cannot swallow a note played on the very
+    // first sample.
+    synthEngine->getVoiceManager().resetIfRequested();
     messageThreadPoll.startTimer (messageThreadPollMs);
 }
 

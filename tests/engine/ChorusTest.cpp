@@ -8,9 +8,24 @@
 
 using namespace EffectTestSupport;
 
+namespace
+{
+/** The chorus with its two switches, as the engine drives it. */
+struct SwitchedChorus
+{
+    explicit SwitchedChorus (float rate) : chorus (rate) {}
+    void processSample (float& l, float& r) noexcept { chorus.processSample (l, r, chorusIOn, chorusIIOn); }
+    void setSampleRate (float rate) { chorus.setSampleRate (rate); }
+    float getDelaySamples (Chorus::LineIndex line) const { return chorus.getDelaySamples (line); }
+
+    Chorus chorus;
+    bool chorusIOn = false, chorusIIOn = false;
+};
+} // namespace
+
 TEST (Chorus, BothModesOffLeaveTheSignalBitIdentical)
 {
-    Chorus chorus (48000.0f);
+    SwitchedChorus chorus (48000.0f);
     Noise noise;
     for (int i = 0; i < 20000; ++i)
     {
@@ -72,9 +87,9 @@ TEST (Chorus, SweepRangesAndPeriods)
     for (float rate : { 44100.0f, 96000.0f })
         for (const auto& c : cases)
         {
-            Chorus chorus (rate);
-            chorus.setChorusIEnabled (true);
-            chorus.setChorusIIEnabled (true);
+            SwitchedChorus chorus (rate);
+            chorus.chorusIOn = true;
+            chorus.chorusIIOn = true;
 
             const int total = static_cast<int> (3.0f * c.periodSeconds * rate);
             float minimumMs = 1.0e9f, maximumMs = -1.0e9f;
@@ -106,8 +121,8 @@ TEST (Chorus, SweepRangesAndPeriods)
 
 TEST (Chorus, LeftAndRightSweepInOppositeDirections)
 {
-    Chorus chorus (44100.0f);
-    chorus.setChorusIEnabled (true);
+    SwitchedChorus chorus (44100.0f);
+    chorus.chorusIOn = true;
     float l = 0.0f, r = 0.0f;
     for (int i = 0; i < 20; ++i) // past the few samples the running average takes to build up
         chorus.processSample (l, r);
@@ -124,8 +139,8 @@ TEST (Chorus, LeftAndRightSweepInOppositeDirections)
 TEST (Chorus, ImpulseReturnsWithinTheSweepAndOffModesStandStill)
 {
     const float rate = 48000.0f;
-    Chorus chorus (rate);
-    chorus.setChorusIEnabled (true);
+    SwitchedChorus chorus (rate);
+    chorus.chorusIOn = true;
     const float lineIIBefore = chorus.getDelaySamples (Chorus::lineIILeft);
 
     // Let the LFO average settle, then send the impulse.
@@ -151,9 +166,9 @@ TEST (Chorus, AnySampleRateGivesFiniteOutput)
 {
     const float rates[] = { 10.0f, 1000.0f, 22050.0f, 352800.0f, 768000.0f, 3.0e6f, 0.0f, -44100.0f,
                             std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
-    Chorus chorus (10.0f);
-    chorus.setChorusIEnabled (true);
-    chorus.setChorusIIEnabled (true);
+    SwitchedChorus chorus (10.0f);
+    chorus.chorusIOn = true;
+    chorus.chorusIIOn = true;
     Noise noise;
     for (float rate : rates)
     {

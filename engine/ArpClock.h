@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+
+#include "processor/SharedText.h"
+
+/** The arpeggiator's step clock: a phase that reaches 1 once per step, running free in hertz, at a
+    note value of the tempo, following the host's position, or stepped by MIDI clock or channel-16
+    notes.
+
+    Threads: the rate (increment, multiplier, sync flag, text) may be set on any thread and is held
+    in atomics; the phase, the tick counter and the step requests belong to the audio thread. */
+class ArpClock
+{
+public:
+    explicit ArpClock (float sampleRate);
+
+    /** Any thread: the rate from the "arprate" value, free or synced to the tempo. */
+    void updateRate (float arpRateValue, bool synced, float tempo) noexcept;
+
+    /** Any thread, before audio: the new rate; the caller recomputes the increment. */
+    void setSampleRate (float sampleRate) noexcept;
+
+    // Audio thread.
+    void syncToHostPosition (double tempo, double quarterNotePosition) noexcept;
+    void midiClockTick() noexcept;
+    void midiStart() noexcept { tickCounter = 0; }
+    void requestStep() noexcept { stepRequest = true; }
+
+    /** One sample; true when a step is due. */
+    bool advance() noexcept;
+
+    void setExternal (bool on) noexcept { external.store (on, std::memory_order_relaxed); }
+    bool isExternal() const noexcept { return external.load (std::memory_order_relaxed); }
+    bool isSynced() const noexcept { return synced.load (std::memory_order_relaxed); }
+    double getIncrement() const noexcept { return increment.load (std::memory_order_relaxed); }
+    double getMultiplier() const noexcept { return multiplier.load (std::memory_order_relaxed); }
+    float getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    int getTicksPerStep() const noexcept;
+
+    /** MIDI clock ticks per step for a synced rate index (0..17). */
+    static int ticksPerStepAt (int index) noexcept;
+
+    double phase = 0.0;
+    bool stepRequest = false;
+    bool wrapped = false;
+    int tickCounter = 0;
+
+    /** The display text of the rate ("5.39 Hz", "1/16"). */
+    AtomicText<31> text { "13.00 Hz" };
+
+private:
+    std::atomic<double> increment { 0.0 };
+    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<double> multiplier { 1.0 };
+    std::atomic<double> tempo { 0.0 };
+    std::atomic<bool> external { false };
+    std::atomic<bool> synced { false };
+};

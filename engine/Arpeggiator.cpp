@@ -1,0 +1,220 @@
+#include "engine/Arpeggiator.h"
+
+#include <algorithm>
+
+#include "engine/EngineState.h"
+#include "engine/KivRandom.h"
+#include "engine/Lfo.h"
+#include "engine/VoiceManager.h"
+
+namespace
+{
+enum Mode
+{
+    down = 0,
+    upAndDown = 1,
+    up = 2
+};
+
+enum SpecialMode
+{
+    normal = 0,
+    asPlayed = 1,
+    randomOrder = 2,
+    upAndDownTwice = 3
+};
+
+bool isPlayable (int note) noexcept { return note >= 0 && note <= 127; }
+} // namespace
+
+Arpeggiator::Arpeggiator (EngineState& state, Lfo& sharedLfo, VoiceManager& voices, float sampleRate)
+    : engineState (state), lfo (sharedLfo), clock (sampleRate), voiceManager (voices)
+{
+    const auto r = static_cast<std::uint32_t> (KivRandom::next());
+    random = r == 0 ? 16807u : r * 16807u;
+    voiceManager.requestReset();
+}
+
+void Arpeggiator::applyPendingRequests() noexcept
+{
+    if (dropRequested.load (std::memory_order_acquire) && dropRequested.exchange (false, std::memory_order_acq_rel))
+        dropAll();
+
+    const int holdChange = holdRequest.load (std::memory_order_acquire) >= 0 ? holdRequest.exchange (-1, std::memory_order_acq_rel) : -1;
+    if (holdChange >= 0)
+        applyHold (holdChange == 1, false);
+
+    if (rebuildRequested.load (std::memory_order_acquire) && rebuildRequested.exchange (false, std::memory_order_acq_rel))
+        rebuildSequence (true);
+}
+
+void Arpeggiator::dropAll() noexcept
+{
+    baseCount = 0;
+    stepIndex = 0;
+    stepCount = 0;
+    heldCount = 0;
+}
+
+void Arpeggiator::addKey (int channel, int note, float velocity) noexcept
+{
+    applyPendingRequests();
+    if (! isPlayable (note))
+        return;
+
+    for (int i = 0; i < heldCount; ++i)
+        if (heldNotes[(size_t) i].note == note)
+            return; // held already: the first velocity and channel stay
+
+    // Newest first; the list holds each note at most once, so 128 entries always suffice.
+    const int kept = std::min (heldCount, maxHeldNotes - 1);
+    std::move_backward (heldNotes.begin(), heldNotes.begin() + kept, heldNotes.begin() + kept + 1);
+    heldNotes[0] = { note, note, channel, velocity };
+    heldCount = kept + 1;
+
+    rebuildSequence (false);
+}
+
+void Arpeggiator::releaseKey (int note) noexcept
+{
+    applyPendingRequests();
+
+    if (heldCount == 1 && ! hold)
+    {
+        // The last key ends the arpeggio, whatever note the note-off names.
+        voiceManager.requestReset();
+        voiceManager.resetIfRequested();
+        dropAll();
+        clock.phase = 1.0;
+        return;
+    }
+
+    for (int i = 0; i < heldCount; ++i)
+        if (heldNotes[(size_t) i].note == note)
+        {
+            std::move (heldNotes.begin() + i + 1, heldNotes.begin() + heldCount, heldNotes.begin() + i);
+            --heldCount;
+            break;
+        }
+
+    if (! hold)
+        rebuildSequence (false);
+}
+
+void Arpeggiator::rebuildSequence (bool fromLastNotes) noexcept
+{
+    auto& w = workBuffer;
+
+    if (! (hold && fromLastNotes))
+    {
+        baseCount = std::min (heldCount, maxBaseNotes);
+        std::copy (heldNotes.begin(), heldNotes.begin() + baseCount, w.begin());
+    }
+
+    const int n = baseCount;
+    const int mode = std::clamp (static_cast<int> (engineState.arpMode), 0, 2);
+    const int range = std::clamp (static_cast<int> (engineState.arpRange), 0, 2);
+    const int special = std::clamp (static_cast<int> (engineState.arpSpecialMode), 0, 3);
+
+    if (special == normal || special == upAndDownTwice)
+    {
+        const bool ascending = special == upAndDownTwice || mode != down;
+        std::stable_sort (w.begin(), w.begin() + n, [ascending] (const ArpNote& a, const ArpNote& b) {
+            return ascending ? a.note < b.note : a.note > b.note;
+        });
+    }
+
+    // Octave copies; a copy that would leave the MIDI note range is left out rather than played
+    // as some other note.
+    const int direction = (mode != down || special == upAndDownTwice) ? 1 : -1;
+    int t = n;
+    for (int octave = 1; octave <= range; ++octave)
+        for (int i = 0; i < n; ++i)
+        {
+            ArpNote copy = w[(size_t) i];
+            copy.note += 12 * octave * direction;
+            if (isPlayable (copy.note))
+                w[(size_t) t++] = copy;
+        }
+
+    int total = t;
+    if (special == upAndDownTwice)
+    {
+        for (int i = t - 1; i >= 0; --i)
+            w[(size_t) total++] = w[(size_t) i];
+    }
+    else if (mode == upAndDown && t >= 3)
+    {
+        for (int i = t - 2; i >= 1; --i)
+            w[(size_t) total++] = w[(size_t) i];
+    }
+
+    std::copy (w.begin(), w.begin() + total, sequence.begin());
+    stepCount = n > 0 ? total : 0;
+}
+
+void Arpeggiator::setHold (bool on) noexcept
+{
+    applyPendingRequests();
+    applyHold (on, true);
+}
+
+void Arpeggiator::applyHold (bool on, bool resetNow) noexcept
+{
+    if (on)
+    {
+        hold = true;
+        return;
+    }
+    if (! hold)
+        return;
+
+    hold = false;
+    rebuildSequence (false);
+    voiceManager.requestReset();
+    if (resetNow)
+        voiceManager.resetIfRequested();
+}
+
+void Arpeggiator::tick() noexcept
+{
+    applyPendingRequests();
+
+    if (stepCount < 1)
+    {
+        stepIndex = 0;
+        clock.phase = 1.0; // the first key starts the arpeggio at the next sample
+        return;
+    }
+
+    if (clock.advance())
+        step();
+}
+
+void Arpeggiator::step() noexcept
+{
+    int i = stepIndex;
+    if (i >= stepCount || i < 0)
+    {
+        i = 0;
+        stepIndex = 0;
+    }
+    const ArpNote current = sequence[(size_t) i];
+
+    if (std::clamp (static_cast<int> (engineState.arpSpecialMode), 0, 3) == randomOrder)
+    {
+        random *= 16807u;
+        const float unit = static_cast<float> (random & 0x7fffffffu) * 4.656613e-10f;
+        const int j = static_cast<int> (static_cast<float> (stepCount - 1) * unit + 0.5f);
+        stepIndex = j == i ? j + 1 : j; // never the same step twice in a row
+    }
+    else
+    {
+        stepIndex = i + 1;
+    }
+
+    voiceManager.requestReset();
+    voiceManager.resetIfRequested();
+    voiceManager.triggerNote (current.channel, current.note, current.keyNote, current.velocity, false);
+    lfo.restart (true);
+}

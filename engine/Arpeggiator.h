@@ -1,0 +1,79 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "engine/ArpClock.h"
+#include "engine/ArpNote.h"
+
+struct EngineState;
+class Lfo;
+class VoiceManager;
+
+/** Turns the held keys into a repeating sequence of single notes: ordered by mode, copied up or
+    down by the octave range, with the special modes "as played", random and up-and-down with
+    repeated ends. Every step releases all voices and starts the step's note.
+
+    Threads: the held keys, the sequence and the latch belong to the audio thread (note entry,
+    sustain pedal, tick). Parameter handlers on other threads only raise requests - rebuild,
+    drop everything, latch on or off - that the audio thread carries out before its next note
+    entry or step. All lists have fixed capacity, so nothing here allocates. */
+class Arpeggiator
+{
+public:
+    static constexpr int maxHeldNotes = 128;
+    static constexpr int maxSteps = 512;
+    /** Base notes a rebuild uses at most: three octaves with the longest return stay within
+        maxSteps. Keys beyond that (the oldest) are still held but not arpeggiated. */
+    static constexpr int maxBaseNotes = maxSteps / 6;
+
+    Arpeggiator (EngineState& engineState, Lfo& lfo, VoiceManager& voiceManager, float sampleRate);
+
+    // Audio thread.
+    void addKey (int channel, int note, float velocity) noexcept;
+    void releaseKey (int note) noexcept;
+    void tick() noexcept;
+    /** The sustain pedal's latch: releasing it carries the voice reset out at once. */
+    void setHold (bool on) noexcept;
+    void rebuildSequence (bool fromLastNotes) noexcept;
+    void applyPendingRequests() noexcept;
+
+    // Any thread.
+    void requestRebuild() noexcept { rebuildRequested.store (true, std::memory_order_release); }
+    void requestDropAll() noexcept { dropRequested.store (true, std::memory_order_release); }
+    /** "voicehold" from a parameter handler: the latch changes on the audio thread. */
+    void requestHold (bool on) noexcept { holdRequest.store (on ? 1 : 0, std::memory_order_release); }
+
+    ArpClock& getClock() noexcept { return clock; }
+
+    // Observers for the editor and tests.
+    int getStepCount() const noexcept { return stepCount; }
+    int getStepIndex() const noexcept { return stepIndex; }
+    const ArpNote& getStep (int index) const noexcept { return sequence[(size_t) index]; }
+    int getHeldCount() const noexcept { return heldCount; }
+    bool isHolding() const noexcept { return hold; }
+
+private:
+    void step() noexcept;
+    void dropAll() noexcept;
+    void applyHold (bool on, bool resetNow) noexcept;
+
+    EngineState& engineState;
+    Lfo& lfo;
+    std::uint32_t random;
+    std::array<ArpNote, maxHeldNotes> heldNotes {};
+    int heldCount = 0;
+    std::array<ArpNote, maxSteps> sequence {};
+    std::array<ArpNote, maxSteps> workBuffer {};
+    int stepIndex = 0;
+    int stepCount = 0;
+    ArpClock clock;
+    VoiceManager& voiceManager;
+    bool hold = false;
+    int baseCount = 0;
+
+    std::atomic<bool> rebuildRequested { false };
+    std::atomic<bool> dropRequested { false };
+    std::atomic<int> holdRequest { -1 };
+};
