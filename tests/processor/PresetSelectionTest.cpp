@@ -193,7 +193,7 @@ TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
         const auto out = render (*core, phrase, position + 12000, 512, rate);
         EXPECT_TRUE (out.allFinite());
         EXPECT_GT (out.peak(), 0.01f) << "audible";
-        EXPECT_LT (out.peak(), 4.0f) << "not absurdly loud";
+        EXPECT_LT (out.peak(), 1.0f) << "a plain phrase leaves headroom";
     }
 }
 
@@ -203,9 +203,10 @@ TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
     setParameter (*core, ParameterIds::dcosuboscenabled, 0.0f);
     setParameter (*core, ParameterIds::filtercutoff, 0.8f);
     const double rate = 48000.0;
-    const Timeline note { { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } };
+    const Timeline note{ { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } };
 
-    auto pitchOfA = [&] {
+    auto pitchOfA = [&]
+    {
         core->releaseResources();
         const auto out = render (*core, note, 24000, 512, rate);
         return pitchOf (out, 6000, 24000, rate);
@@ -219,4 +220,30 @@ TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
                                                  core->getProperties()));
 
     EXPECT_NEAR (pitchOfA(), 466.16, 466.16 * 0.003); // one semitone up, to a few cents
+}
+
+TEST_F (PresetSelectionTest, OlderFactoryEntriesAreConvertedWhenLoaded)
+{
+    auto core = makeCore();
+    const auto old = root.getChildFile ("Heritage/Arp/Old Synced Arp.plumora");
+    ASSERT_TRUE (old.existsAsFile());
+    ASSERT_EQ (juce::parseXML (old)->getIntAttribute ("version"), 4);
+
+    core->loadPreset (old.loadFileAsString(), old.getFullPathName(), "Old Synced Arp");
+
+    // Stored as 0.5 on the old twelve-step synced scale: step 5, six steps into today's scale.
+    EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::arprate), 11.0f / 17.0f, 1.0e-6);
+    EXPECT_EQ (core->getParams().programName.get(), "Old Synced Arp");
+}
+
+TEST_F (PresetSelectionTest, ALinkLoopInThePresetsFolderDoesNotHangStartUp)
+{
+    writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Bank/again"), true));
+
+    auto core = makeCore();
+    EXPECT_EQ (core->getParams().programName.get(), "Startup");
+
+    core->loadPresetByIndex (0, *core);
+    EXPECT_TRUE (core->getCurrentPresetPath().endsWith ("Other.plumora"));
 }
