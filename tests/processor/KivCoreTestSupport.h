@@ -89,9 +89,11 @@ struct TestCore
 
 /** A processor set up the same way every time: offline rendering (parameter changes from MIDI apply
     at once) and a fixed random seed. */
-inline TestCore makeCore (std::uint32_t seed = 1234)
+inline TestCore makeCore (std::uint32_t seed = 1234, bool ownHome = true)
 {
     TestCore test;
+    if (! ownHome)
+        test.home.reset();
     KivRandom::seed (seed);
     test.core = std::make_unique<KivCore>();
     test.core->setNonRealtime (true);

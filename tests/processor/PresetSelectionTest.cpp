@@ -18,6 +18,9 @@ struct PresetSelectionTest : public ::testing::Test
     TemporaryHome temp; // before the processor: it reads HOME while it is built
     juce::File root = temp.fallbackPresets();
 
+    // These tests share one home across several processors, so they keep the fixture's.
+    static TestCore makeCore() { return KivCoreTestSupport::makeCore (1234, false); }
+
     juce::Array<juce::File> presetList() { return findPresetFiles (root, "plumora"); }
 
     int bankEntries()
