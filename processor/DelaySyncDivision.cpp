@@ -8,14 +8,28 @@ namespace
 // Two thirds as the stored constant has it (2.4999998 for "1/16T").
 constexpr float triplet (float plain) { return plain * 0.6666666f; }
 
-constexpr std::array<DelaySyncDivision, 21> divisions { {
-    { "1/16", 3.75f }, { "1/16T", triplet (3.75f) }, { "1/16.", 5.625f },
-    { "1/8", 7.5f },   { "1/8T", triplet (7.5f) },   { "1/8.", 11.25f },
-    { "1/4", 15.0f },  { "1/4T", triplet (15.0f) },  { "1/4.", 22.5f },
-    { "1/2", 30.0f },  { "1/2T", triplet (30.0f) },  { "1/2.", 45.0f },
-    { "1/1", 60.0f },  { "1/1T", triplet (60.0f) },  { "1/1.", 90.0f },
-    { "2/1", 120.0f }, { "2/1T", triplet (120.0f) }, { "2/1.", 180.0f },
-    { "4/1", 240.0f }, { "4/1T", triplet (240.0f) }, { "4/1.", 360.0f },
+constexpr std::array<DelaySyncDivision, 21> divisions{ {
+    { "1/16", 3.75f },
+    { "1/16T", triplet (3.75f) },
+    { "1/16.", 5.625f },
+    { "1/8", 7.5f },
+    { "1/8T", triplet (7.5f) },
+    { "1/8.", 11.25f },
+    { "1/4", 15.0f },
+    { "1/4T", triplet (15.0f) },
+    { "1/4.", 22.5f },
+    { "1/2", 30.0f },
+    { "1/2T", triplet (30.0f) },
+    { "1/2.", 45.0f },
+    { "1/1", 60.0f },
+    { "1/1T", triplet (60.0f) },
+    { "1/1.", 90.0f },
+    { "2/1", 120.0f },
+    { "2/1T", triplet (120.0f) },
+    { "2/1.", 180.0f },
+    { "4/1", 240.0f },
+    { "4/1T", triplet (240.0f) },
+    { "4/1.", 360.0f },
 } };
 } // namespace
 

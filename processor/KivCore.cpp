@@ -1,32 +1,498 @@
 #include "processor/KivCore.h"
 
+#include <cmath>
+#include <limits>
+
+#include "engine/DelayEngine.h"
+#include "engine/ReverbEngine.h"
+#include "engine/SynthEngine.h"
+#include "engine/VoiceManager.h"
+#include "processor/ParameterIds.h"
+
+namespace
+{
+constexpr float oneOver127 = 1.0f / 127.0f;
+constexpr float oneOver16383 = 1.0f / 16383.0f;
+constexpr int messageThreadPollMs = 20;
+
+bool isNoteNumber (int note) noexcept { return note >= 0 && note < 128; }
+
+const juce::String* const reverbParameterIds[] = { &ParameterIds::reverbDryWet, &ParameterIds::reverbDelay,
+                                                   &ParameterIds::reverbSize, &ParameterIds::reverbTone };
+
+const juce::String* const delayParameterIds[] = { &ParameterIds::delayDryWet, &ParameterIds::delayTime,
+                                                  &ParameterIds::delaySync,   &ParameterIds::delaySpread,
+                                                  &ParameterIds::delayTone,   &ParameterIds::delayFeedback };
+} // namespace
+
 KivCore::KivCore()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    aaxClientExtensions = std::make_unique<KivAAXClientExtensions>();
+    threadPool = std::make_unique<juce::ThreadPool> (1);
     params = std::make_unique<Params> (*this);
+    engineSampleRate = 10.0f;
+    midiOutBuffer = std::make_unique<MidiOutBuffer>();
     midiProcessor = std::make_unique<KivMidiProcessorBase> (*params);
+    mpeProcessor = std::make_unique<KivMpeProcessor>();
+
+    auto engine = std::make_unique<SynthEngine> (*params, *this, *midiOutBuffer, mpeProcessor->getNotes(), engineSampleRate);
+    params->forEachParameter ([this, &engine] (const juce::String& id, juce::AudioParameterFloat& parameter) {
+        params->treeFor (id).addParameterListener (id, engine.get());
+        engine->parameterChanged (id, parameter.get());
+    });
+    synthEngine = std::move (engine);
+
+    mpeProcessor->target = synthEngine.get();
+    mpeProcessor->mpeEnabledCallback = [this] (bool enabled) {
+        if (auto* parameter = params->getParameter (ParameterIds::mpeEnabled))
+            parameter->setValueNotifyingHost (enabled ? 1.0f : 0.0f);
+    };
+    params->treeState->addParameterListener (ParameterIds::mpeEnabled, mpeProcessor.get());
+    params->treeState->addParameterListener (ParameterIds::controlbenderdco, mpeProcessor.get());
+
+    auto reverb = std::make_unique<ReverbEngine> (*params);
+    for (const auto* id : reverbParameterIds)
+        registerAndPrime (*reverb, *id);
+    reverbEngine = std::move (reverb);
+
+    auto delay = std::make_unique<DelayEngine> (*params);
+    for (const auto* id : delayParameterIds)
+        params->treeState->addParameterListener (*id, delay.get());
+    delay->updateAllParameters();
+    delay->requestClear();
+    delayEngine = std::move (delay);
+
+    delayEngine->setSampleRate (engineSampleRate);
+    reverbEngine->setSampleRate (engineSampleRate);
+    mpeProcessor->setSampleRate (engineSampleRate);
+    delayStage = std::make_unique<ChainedEffect<DelayEngine>> (*delayEngine);
+    reverbStage = std::make_unique<ChainedEffect<ReverbEngine>> (*reverbEngine);
+    synthEngine->attachOutputEffects (delayStage.get(), reverbStage.get());
+
+    if (auto* learn = params->getParameter (ParameterIds::midilearn))
+        static_cast<juce::AudioProcessorParameter*> (learn)->setValue (0.0f); // no listener is told
+    params->currentPresetPath.set ({});
+
+    loadStartupPreset();
+
+    // Priming asks for a voice reset; carried out now, it cannot swallow a note played on the very
+    // first sample.
+    synthEngine->getVoiceManager().resetIfRequested();
+    messageThreadPoll.startTimer (messageThreadPollMs);
 }
 
 KivCore::~KivCore()
 {
-    midiProcessor.reset();
+    // A program change still queued must not reach members that are going away.
+    messageThreadPoll.stopTimer();
+    cancelPendingUpdate();
+    params->treeState->removeParameterListener (ParameterIds::mpeEnabled, mpeProcessor.get());
+    params->treeState->removeParameterListener (ParameterIds::controlbenderdco, mpeProcessor.get());
+    synthEngine->attachOutputEffects (nullptr, nullptr);
 }
 
-void KivCore::prepareToPlay (double, int) {}
+void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& listener, const juce::String& parameterId)
+{
+    params->treeState->addParameterListener (parameterId, &listener);
+    listener.parameterChanged (parameterId, params->getParameterValueInRange (parameterId));
+}
 
-void KivCore::releaseResources() {}
+void KivCore::loadStartupPreset()
+{
+    // The presets folder and its "default" preset arrive with the settings object.
+}
+
+//==============================================================================
+void KivCore::prepareToPlay (double sampleRate, int)
+{
+    synthEngine->getEngineState().pitchWheel = 0.0f;
+
+    // Rebuilding here, where the host does not process, spares the audio thread the allocations;
+    // the block still checks the rate and catches a host that changes it without telling.
+    if (sampleRate > 0.0 && std::isfinite (sampleRate))
+        rebuildForSampleRate ((float) sampleRate);
+}
+
+void KivCore::releaseResources()
+{
+    auto& voices = synthEngine->getVoiceManager();
+    voices.requestReset();
+    voices.resetIfRequested();
+}
+
+void KivCore::rebuildForSampleRate (float rate)
+{
+    if (rate == engineSampleRate)
+        return;
+
+    engineSampleRate = rate;
+    synthEngine->setSampleRate (rate);
+    delayEngine->setSampleRate (rate);
+    reverbEngine->setSampleRate (rate);
+    mpeProcessor->setSampleRate (rate);
+}
 
 bool KivCore::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     return layouts.getMainOutputChannels() == 2;
 }
 
-void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+//==============================================================================
+void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    juce::FloatVectorOperations::disableDenormalisedNumberSupport();
+
+    const int numSamples = buffer.getNumSamples();
+    if (! buffer.hasBeenCleared())
+        for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+            buffer.clear (channel, 0, numSamples);
+
+    const auto hostRate = getSampleRate();
+    if (hostRate > 0.0 && std::isfinite (hostRate))
+        rebuildForSampleRate ((float) hostRate);
+
+    mpeProcessor->applyPendingModeChange();
+    keyboardState.processNextMidiBuffer (midi, 0, juce::jmax (1, numSamples), true);
+    midiProcessor->beginBlock (midi);
+    applyHostPosition();
+
+    const bool deferred = ! isNonRealtime();
+    const auto* mainBus = getBus (false, 0);
+    const bool canRender = mainBus != nullptr && mainBus->getNumberOfChannels() == 2
+                           && buffer.getNumChannels() >= 2 && numSamples > 0;
+
+    if (canRender)
+    {
+        buffer.setNotClear();
+        auto* left = buffer.getWritePointer (0);
+        auto* right = buffer.getWritePointer (1);
+        auto& engine = *synthEngine;
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            // Events stamped at or past the block's end are taken at its last sample rather than
+            // dropped: a lost note-off would hang a note.
+            const bool lastSample = s == numSamples - 1;
+            while (midiProcessor->isEventPending() && (lastSample || midiProcessor->getEventPosition() <= s))
+            {
+                const auto event = midiProcessor->takeEvent();
+                dispatch (event, deferred);
+            }
+
+            float l = 0.0f, r = 0.0f;
+            engine.renderSample (l, r);
+            left[s] = l;
+            right[s] = r;
+            ++midiOutBuffer->sampleCounter;
+        }
+    }
+    else
+    {
+        // Nothing can be rendered, but the notes still start and stop.
+        while (midiProcessor->isEventPending())
+            dispatch (midiProcessor->takeEvent(), deferred);
+    }
+
+    handOverMidiOutput (midi);
 }
 
+//==============================================================================
+void KivCore::applyHostPosition()
+{
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+        return;
+
+    const auto position = playHead->getPosition();
+    if (! position.hasValue())
+        return;
+
+    auto tempo = 120.0f;
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+        tempo = (float) *bpm;
+
+    auto& state = synthEngine->getEngineState();
+
+    if (state.hostSync && position->getIsPlaying())
+    {
+        if (state.arpSync)
+            arpSyncToHost (tempo, position->getPpqPosition().orFallback (0.0));
+
+        if (tempo != state.tempo)
+        {
+            state.tempo = tempo;
+            lfoUpdateRate();
+        }
+        return;
+    }
+
+    if (tempo == hostTempo)
+        return;
+
+    hostTempo = tempo;
+    state.tempo = tempo;
+    synthEngine->updateArpRate (state.arpRate);
+    lfoUpdateRate();
+    if (delayEngine->getTempo() != tempo)
+        delayEngine->setTempo (tempo); // the delay keeps its times outside 1..1000 bpm
+}
+
+//==============================================================================
+void KivCore::dispatch (const juce::MidiMessageMetadata& event, bool deferred)
+{
+    // Longer messages (system exclusive) drive nothing here; skipping them keeps the copy allocation-free.
+    if (event.numBytes <= 0 || event.numBytes > 3)
+        return;
+
+    currentMessage = juce::MidiMessage (event.data, event.numBytes);
+    const auto& message = currentMessage;
+
+    mpeProcessor->instrument.processNextMidiEvent (message);
+    const bool mpeOn = mpeProcessor->isMpeOn();
+
+    if (mpeOn && message.isNoteOn())
+    {
+        const auto bend = mpeProcessor->masterBend;
+        synthEngine->getEngineState().pitchWheel = 2.0f * bend - 1.0f;
+        midiProcessor->queueParameterChange (ParameterIds::pitchwheel, bend, deferred);
+    }
+
+    if (! dispatchByKind (message, mpeOn, deferred))
+        return;
+
+    if (message.isController() && (! mpeOn || message.getChannel() == 1))
+        applyMidiLearn (message.getControllerNumber(), message.getControllerValue(), deferred);
+}
+
+bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool deferred)
+{
+    auto& state = synthEngine->getEngineState();
+    auto& voices = synthEngine->getVoiceManager();
+
+    if (message.isController())
+    {
+        const int controller = message.getControllerNumber();
+        const int value = message.getControllerValue();
+
+        if (controller == 123)
+        {
+            voices.requestReset();
+            voices.resetIfRequested();
+        }
+        else if (controller == 64)
+        {
+            if (! state.arpEnabled)
+                voices.setSustain (value >= 64);
+            else
+                arpSetHold (value >= 64 || state.voiceHold);
+        }
+        else if (controller == 1)
+        {
+            const auto wheel = (float) value * oneOver127;
+            state.modWheel = wheel;
+            midiProcessor->queueParameterChange (ParameterIds::modulationwheel, wheel, deferred);
+        }
+        else if (controller == 39 && value == 127)
+        {
+            sendToDir60();
+        }
+        return true;
+    }
+
+    if (message.isMidiClock())
+    {
+        if (state.midiClockSync)
+            arpClockTick();
+        return true;
+    }
+
+    if (message.isMidiStart() || message.isMidiContinue())
+    {
+        if (state.midiClockSync)
+            arpClockStart();
+        return true;
+    }
+
+    const bool channel16Trigger = message.getChannel() == 16 && state.channel16Trigger && state.arpEnabled && state.arpSync;
+
+    if (message.isNoteOn())
+    {
+        const int note = message.getNoteNumber();
+        if (channel16Trigger)
+            arpStepRequest();
+        else if (mpeOn)
+            lfoRestartForNoteOn();
+        else if (isNoteNumber (note))
+            synthEngine->noteOn (message.getChannel(), note, (float) message.getVelocity() * oneOver127);
+        return true;
+    }
+
+    if (message.isNoteOff())
+    {
+        const int note = message.getNoteNumber();
+        if (! channel16Trigger && ! mpeOn && isNoteNumber (note))
+            synthEngine->noteOff (note);
+        return true;
+    }
+
+    if (message.isAftertouch())
+    {
+        // With MPE on the instrument has taken it; nothing further for this event.
+        if (mpeOn)
+            return false;
+        const int note = message.getNoteNumber();
+        if (isNoteNumber (note))
+            voices.setNotePressure (note, (float) message.getAfterTouchValue() * oneOver127);
+        return true;
+    }
+
+    if (message.isProgramChange())
+    {
+        pendingProgram.store (message.getProgramChangeNumber(), std::memory_order_relaxed);
+        programChangePending.store (true, std::memory_order_release);
+        return true;
+    }
+
+    if (message.isChannelPressure())
+    {
+        if (mpeOn)
+            return false;
+        voices.setChannelPressure (message.getChannel(), (float) message.getChannelPressureValue() * oneOver127);
+        return true;
+    }
+
+    if (message.isPitchWheel())
+    {
+        const auto bend = mpeOn ? mpeProcessor->masterBend : (float) message.getPitchWheelValue() * oneOver16383;
+        midiProcessor->queueParameterChange (ParameterIds::pitchwheel, bend, deferred);
+        return true;
+    }
+
+    return true;
+}
+
+void KivCore::applyMidiLearn (int controller, int value, bool deferred)
+{
+    auto& map = params->midiMap;
+
+    if (map.learnEnabled.load (std::memory_order_relaxed))
+    {
+        const auto target = map.getLastParameterIndex();
+        if (target != KivMidiMap::noParameter)
+            map.setParameterIndex (controller, target);
+    }
+
+    const auto mapped = map.getParameterIndex (controller);
+    if (mapped != KivMidiMap::noParameter)
+        midiProcessor->queueParameterChange (mapped, (float) value * oneOver127, deferred);
+}
+
+void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
+{
+    if (! isMidiOutputEnabled())
+        return;
+
+    auto& out = *midiOutBuffer;
+    midi.clear();
+    const auto length = (int) juce::jmin (out.sampleCounter, (std::int64_t) std::numeric_limits<int>::max());
+    midi.addEvents (out.events, 0, length, 0);
+    out.events.clear();
+    out.sampleCounter = 0;
+}
+
+bool KivCore::isMidiOutputEnabled() const noexcept
+{
+    // Until the settings object is wired, a fresh installation's default holds: disabled.
+    return false;
+}
+
+//==============================================================================
+// Arpeggiator and LFO entry points: they arrive with the arpeggiator and the LFO.
+void KivCore::arpClockTick() {}
+void KivCore::arpClockStart() {}
+void KivCore::arpStepRequest() {}
+void KivCore::arpSetHold (bool) {}
+void KivCore::arpSyncToHost (float, double) {}
+void KivCore::lfoRestartForNoteOn() {}
+void KivCore::lfoUpdateRate() {}
+
+//==============================================================================
+juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInput,
+                                                     const juce::AudioChannelSet& mainOutput,
+                                                     bool idForAudioSuite) const
+{
+    return aaxClientExtensions->getPluginIDForMainBusConfig (mainInput, mainOutput, idForAudioSuite);
+}
+
+bool KivCore::supportsDirectEvent (std::uint16_t spaceId, std::uint16_t type)
+{
+    return spaceId == coreEventSpace && type == noteExpressionEventType;
+}
+
+void KivCore::handleDirectEvent (const EventHeader& event, int)
+{
+    if (! supportsDirectEvent (event.spaceId, event.type) || event.size < sizeof (NoteExpressionEvent))
+        return;
+
+    const auto& expression = reinterpret_cast<const NoteExpressionEvent&> (event);
+    const auto value = (float) expression.value;
+    if (! std::isfinite (value))
+        return;
+
+    auto apply = [this, &expression, value] (int key) {
+        auto& mpe = *mpeProcessor;
+        switch (expression.expressionId)
+        {
+            case pressure: mpe.setNotePressure (key, value); break;
+            case brightness: mpe.setNoteTimbre (key, value - 0.5f); break;
+            case tuning: mpe.setNotePitch (key, value); break;
+            default: break;
+        }
+    };
+
+    // Key -1 addresses every key; any other key outside 0..127 addresses none.
+    if (expression.key == -1)
+        for (int key = 0; key < KivMpeProcessor::numNotes; ++key)
+            apply (key);
+    else if (isNoteNumber (expression.key))
+        apply (expression.key);
+}
+
+//==============================================================================
+juce::String KivCore::getPresetsDirectory()
+{
+    return {};
+}
+
+juce::String KivCore::getCurrentPresetPath()
+{
+    return params->currentPresetPath.get();
+}
+
+void KivCore::loadPreset (juce::String, juce::String, juce::String)
+{
+}
+
+void KivCore::handleAsyncUpdate()
+{
+    // Loads preset number getPendingProgram() once the presets folder is wired.
+}
+
+void KivCore::sendToDir60()
+{
+    dir60SendPending.store (true, std::memory_order_release);
+}
+
+void KivCore::pollFromMessageThread()
+{
+    if (programChangePending.exchange (false, std::memory_order_acquire))
+        triggerAsyncUpdate();
+
+    dir60SendPending.exchange (false, std::memory_order_acquire);
+}
+
+//==============================================================================
 juce::AudioProcessorEditor* KivCore::createEditor()
 {
     return new juce::GenericAudioProcessorEditor (*this);

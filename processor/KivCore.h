@@ -1,14 +1,30 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "processor/KivAAXClientExtensions.h"
 #include "processor/KivMidiProcessorBase.h"
+#include "processor/KivMpeProcessor.h"
+#include "processor/MidiOutBuffer.h"
+#include "processor/NoteExpressionCapabilities.h"
 #include "processor/Params.h"
+#include "processor/PresetSelectorInterface.h"
+#include "engine/StereoSampleEffect.h"
+
+class SynthEngine;
+class DelayEngine;
+class ReverbEngine;
 
 /** The plug-in's audio processor: builds, wires and owns every part of the audio side. */
-class KivCore : public juce::AudioProcessor
+class KivCore : public juce::AudioProcessor,
+                public juce::AsyncUpdater,
+                public PresetSelectorInterface,
+                public NoteExpressionCapabilities
 {
 public:
     KivCore();
@@ -46,12 +62,105 @@ public:
     bool isInputChannelStereoPair (int) const override { return true; }
     bool isOutputChannelStereoPair (int) const override { return true; }
 
+    juce::int32 getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInput,
+                                                const juce::AudioChannelSet& mainOutput,
+                                                bool idForAudioSuite) const override;
+    const KivAAXClientExtensions& getAAXClientExtensions() const noexcept { return *aaxClientExtensions; }
+
+    // ---- Direct note-expression events (audio thread) ----
+    bool supportsDirectEvent (std::uint16_t spaceId, std::uint16_t type) override;
+    void handleDirectEvent (const EventHeader& event, int sampleOffset) override;
+
+    // ---- Preset interface ----
+    juce::String getPresetsDirectory() override;
+    juce::String getCurrentPresetPath() override;
+    void loadPreset (juce::String presetText, juce::String fullPath, juce::String presetName) override;
+
+    /** A MIDI program change's preset load, on the message thread. */
+    void handleAsyncUpdate() override;
+
+    /** Pushes the MIDI-learnt parameter values to an attached DIR-60 controller, off the audio thread. */
+    void sendToDir60();
+
     Params& getParams() noexcept { return *params; }
     KivMidiProcessorBase& getMidiProcessor() noexcept { return *midiProcessor; }
+    KivMpeProcessor& getMpeProcessor() noexcept { return *mpeProcessor; }
+    SynthEngine& getSynthEngine() noexcept { return *synthEngine; }
+    DelayEngine& getDelayEngine() noexcept { return *delayEngine; }
+    ReverbEngine& getReverbEngine() noexcept { return *reverbEngine; }
+    juce::MidiKeyboardState& getKeyboardState() noexcept { return keyboardState; }
+    MidiOutBuffer& getMidiOutBuffer() noexcept { return *midiOutBuffer; }
+
+    float getEngineSampleRate() const noexcept { return engineSampleRate; }
+    float getHostTempo() const noexcept { return hostTempo; }
+    int getPendingProgram() const noexcept { return pendingProgram.load (std::memory_order_relaxed); }
+
+    /** Whether the block's MIDI is replaced by the collected note events (settings key "midioutputdisabled"). */
+    bool isMidiOutputEnabled() const noexcept;
 
 private:
+    class MessageThreadPoll : public juce::Timer
+    {
+    public:
+        explicit MessageThreadPoll (std::function<void()> callbackToUse) : callback (std::move (callbackToUse)) {}
+        void timerCallback() override { callback(); }
+
+    private:
+        std::function<void()> callback;
+    };
+
+    /** Lets the engine's chain run an effect it does not own. */
+    template <typename Effect>
+    class ChainedEffect : public StereoSampleEffect
+    {
+    public:
+        explicit ChainedEffect (Effect& effectToRun) : effect (effectToRun) {}
+        void processSample (float& left, float& right) noexcept override { effect.processSample (left, right); }
+
+    private:
+        Effect& effect;
+    };
+
+    void registerAndPrime (juce::AudioProcessorValueTreeState::Listener& listener, const juce::String& parameterId);
+    void loadStartupPreset();
+    void rebuildForSampleRate (float rate);
+    void applyHostPosition();
+    void dispatch (const juce::MidiMessageMetadata& event, bool deferred);
+    bool dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool deferred);
+    void applyMidiLearn (int controller, int value, bool deferred);
+    void handOverMidiOutput (juce::MidiBuffer& midi);
+    void pollFromMessageThread();
+
+    // Arpeggiator and LFO entry points of the dispatch.
+    void arpClockTick();
+    void arpClockStart();
+    void arpStepRequest();
+    void arpSetHold (bool hold);
+    void arpSyncToHost (float tempo, double quarterNotePosition);
+    void lfoRestartForNoteOn();
+    void lfoUpdateRate();
+
     std::unique_ptr<Params> params;
+    juce::MidiKeyboardState keyboardState;
+    std::unique_ptr<KivMpeProcessor> mpeProcessor;
+    std::unique_ptr<KivAAXClientExtensions> aaxClientExtensions;
+    std::unique_ptr<SynthEngine> synthEngine;
     std::unique_ptr<KivMidiProcessorBase> midiProcessor;
+    std::unique_ptr<ReverbEngine> reverbEngine;
+    std::unique_ptr<DelayEngine> delayEngine;
+    juce::MidiMessage currentMessage;
+    float engineSampleRate = 10.0f;
+    float hostTempo = -1.0f;
+    std::atomic<int> pendingProgram { 0 };
+    std::unique_ptr<MidiOutBuffer> midiOutBuffer;
+    std::unique_ptr<juce::ThreadPool> threadPool;
+    std::unique_ptr<StereoSampleEffect> delayStage;
+    std::unique_ptr<StereoSampleEffect> reverbStage;
+
+    // Requests the audio thread raises for the message thread; the poll hands them on.
+    std::atomic<bool> programChangePending { false };
+    std::atomic<bool> dir60SendPending { false };
+    MessageThreadPoll messageThreadPoll { [this] { pollFromMessageThread(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivCore)
 };

@@ -30,7 +30,7 @@ public:
     /** Empties all 128 entries; the learn state stays. */
     void clear() noexcept;
 
-    std::atomic<bool> learnEnabled { false };
+    std::atomic<bool> learnEnabled{ false };
 
     const juce::String& getLastParameterId() const noexcept;
     int getLastParameterIndex() const noexcept { return lastParameterIndex.load (std::memory_order_relaxed); }
@@ -42,5 +42,5 @@ private:
     static std::int16_t sanitiseIndex (int parameterIndex) noexcept;
 
     std::array<std::atomic<std::int16_t>, numControllers> parameterIndices;
-    std::atomic<std::int16_t> lastParameterIndex { noParameter };
+    std::atomic<std::int16_t> lastParameterIndex{ noParameter };
 };

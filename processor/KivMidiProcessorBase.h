@@ -63,12 +63,12 @@ private:
     juce::MidiBufferIterator cursor;
     juce::MidiBufferIterator cursorEnd;
 
-    std::array<ParameterChange, ringCapacity> ring {};
-    std::atomic<std::uint32_t> writeCount { 0 }; // written by the producer only
-    std::atomic<std::uint32_t> readCount { 0 };  // written by the consumer only
+    std::array<ParameterChange, ringCapacity> ring{};
+    std::atomic<std::uint32_t> writeCount{ 0 }; // written by the producer only
+    std::atomic<std::uint32_t> readCount{ 0 };  // written by the consumer only
 
-    std::array<std::atomic<float>, ParameterIds::numParameterIds> latestValues {};
-    std::array<std::atomic<bool>, ParameterIds::numParameterIds> latestPending {};
-    std::atomic<int> numLatestPending { 0 };
+    std::array<std::atomic<float>, ParameterIds::numParameterIds> latestValues{};
+    std::array<std::atomic<bool>, ParameterIds::numParameterIds> latestPending{};
+    std::atomic<int> numLatestPending{ 0 };
     bool producerUsesLatest = false; // producer's own state
 };

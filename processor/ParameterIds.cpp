@@ -4,7 +4,7 @@ namespace ParameterIds
 {
 const std::array<const juce::String*, numParameterIds>& allParameterIds()
 {
-    static const std::array<const juce::String*, numParameterIds> ids {
+    static const std::array<const juce::String*, numParameterIds> ids{
         &modulation,
         &dcolfovalue,
         &dcopwmvalue,

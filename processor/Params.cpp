@@ -14,7 +14,7 @@ namespace
 // values outside the range are held at its ends, so every call yields a real text.
 float heldInRange (float v, float maximum) noexcept
 {
-    if (! std::isfinite (v))
+    if (!std::isfinite (v))
         return v > 0.0f ? maximum : 0.0f;
     return juce::jlimit (0.0f, maximum, v);
 }
@@ -23,7 +23,8 @@ juce::String twoDecimals (float v) { return juce::String (v, 2); }
 
 Params::TextFunction scaled (float factor, float maximum = 1.0f)
 {
-    return [factor, maximum] (float v, int) { return twoDecimals (heldInRange (v, maximum) * factor); };
+    return [factor, maximum] (float v, int)
+    { return twoDecimals (heldInRange (v, maximum) * factor); };
 }
 
 juce::String plainText (float v, int) { return twoDecimals (heldInRange (v, 1.0f)); }
@@ -34,7 +35,8 @@ juce::String onOffText (float v, int) { return heldInRange (v, 1.0f) < 0.5f ? "O
 
 Params::TextFunction pairText (juce::String below, juce::String above)
 {
-    return [below, above] (float v, int) { return heldInRange (v, 1.0f) < 0.5f ? below : above; };
+    return [below, above] (float v, int)
+    { return heldInRange (v, 1.0f) < 0.5f ? below : above; };
 }
 
 juce::String listEntry (const juce::StringArray& entries, float position)
@@ -45,13 +47,15 @@ juce::String listEntry (const juce::StringArray& entries, float position)
 
 Params::TextFunction threeWayList (juce::StringArray entries)
 {
-    return [entries] (float v, int) { return listEntry (entries, 2.0f * heldInRange (v, 1.0f) + 0.5f); };
+    return [entries] (float v, int)
+    { return listEntry (entries, 2.0f * heldInRange (v, 1.0f) + 0.5f); };
 }
 
 Params::TextFunction steppedList (juce::StringArray entries)
 {
     const auto maximum = static_cast<float> (entries.size() - 1);
-    return [entries, maximum] (float v, int) { return listEntry (entries, heldInRange (v, maximum) + 0.5f); };
+    return [entries, maximum] (float v, int)
+    { return listEntry (entries, heldInRange (v, maximum) + 0.5f); };
 }
 
 juce::String semitonesText (float v, int) { return juce::String (static_cast<int> (std::floor (heldInRange (v, 24.0f))) - 12); }
@@ -120,6 +124,12 @@ float Params::getParameterValueInRange (const juce::String& parameterId)
     return parameter != nullptr ? parameter->get() : 0.0f;
 }
 
+juce::String Params::valueText (const juce::String& parameterId, float valueInRange) const
+{
+    const auto found = textFunctions.find (parameterId);
+    return found != textFunctions.end() ? found->second (valueInRange, 0) : juce::String();
+}
+
 bool Params::isHostless (const juce::String& parameterId)
 {
     for (auto* id : { &ids::pitchwheel, &ids::modulationwheel, &ids::presetup, &ids::presetdown,
@@ -158,12 +168,13 @@ void Params::setupParam (juce::AudioProcessorValueTreeState::ParameterLayout& la
                          bool meta,
                          bool automatable)
 {
+    textFunctions[parameterId] = textFunction;
     auto attributes = juce::AudioParameterFloatAttributes()
                           .withStringFromValueFunction (std::move (textFunction))
                           .withMeta (meta)
                           .withAutomatable (automatable);
 
-    auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { parameterId, 2 },
+    auto parameter = std::make_unique<juce::AudioParameterFloat> (juce::ParameterID{ parameterId, 2 },
                                                                   name,
                                                                   juce::NormalisableRange<float> (0.0f, maximum, 0.0f, 1.0f, false),
                                                                   defaultValue,
@@ -188,19 +199,24 @@ juce::AudioProcessorValueTreeState::ParameterLayout Params::createParameterLayou
 
     const auto tenfold = scaled (10.0f);
     const auto twelvefold = scaled (12.0f);
-    const auto lfoRateTextRule = [this] (float, int) { return lfoRateText.toString(); };
-    const auto arpRateTextRule = [this] (float, int) { return arpRateText.toString(); };
-    const auto delayTimeRule = [this] (float v, int) {
+    const auto lfoRateTextRule = [this] (float, int)
+    { return lfoRateText.toString(); };
+    const auto arpRateTextRule = [this] (float, int)
+    { return arpRateText.toString(); };
+    const auto delayTimeRule = [this] (float v, int)
+    {
         v = heldInRange (v, 1.0f);
         if (getParameterValue (ids::delaySync) > 0.5f)
             return juce::String (delaySyncDivision (v).label);
         return twoDecimals (std::exp (2.9957323f * v) * 0.20842105f - 0.16842106f) + " s";
     };
 
-    auto full = [&] (const juce::String& id, const char* name, float maximum, float def, TextFunction rule, bool meta = false) {
+    auto full = [&] (const juce::String& id, const char* name, float maximum, float def, TextFunction rule, bool meta = false)
+    {
         setupParam (layout, id, name, maximum, def, std::move (rule), meta, true);
     };
-    auto shortForm = [&] (const juce::String& id, const char* name, float def, bool meta = false) {
+    auto shortForm = [&] (const juce::String& id, const char* name, float def, bool meta = false)
+    {
         setupParam (layout, id, name, def, meta, true);
     };
 

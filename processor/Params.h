@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -71,4 +72,10 @@ public:
     KivMidiMap midiMap;
 
     static bool isHostless (const juce::String& parameterId);
+
+    /** The text a parameter's rule gives for a value in its own range; empty for an unknown ID. */
+    juce::String valueText (const juce::String& parameterId, float valueInRange) const;
+
+private:
+    std::map<juce::String, TextFunction> textFunctions;
 };

@@ -104,8 +104,8 @@ private:
         }
     }
 
-    std::array<std::atomic<std::uint64_t>, numWords> words {};
-    std::atomic<std::uint32_t> version { 0 };
+    std::array<std::atomic<std::uint64_t>, numWords> words{};
+    std::atomic<std::uint32_t> version{ 0 };
 };
 
 /** A value that non-audio threads replace and copy whole; the lock is held only for the copy. */
@@ -130,5 +130,5 @@ public:
 
 private:
     mutable juce::SpinLock mutex;
-    Value value {};
+    Value value{};
 };

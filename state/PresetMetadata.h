@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
-/** One preset file as the browser sees it, and the descriptive data of the current program. */
+/** One preset file as the browser sees it, and the descriptive data of the current program.
+    Only soundbank, soundbankLabel, tags, author and description come from a program document;
+    the browser fills the rest from the file system. */
 struct PresetMetadata
 {
     int index = -1;
@@ -11,8 +13,12 @@ struct PresetMetadata
     juce::String name;
     juce::String soundbank;
     juce::String soundbankLabel;
-    juce::String tags;
+    juce::StringArray tags;
     juce::String author;
     juce::String description;
-    bool favorite = false;
+    bool isFavourite = false;
 };
+
+/** Updates the document-borne fields of a record from a program document's root; an absent root
+    changes nothing. Attributes that are absent leave their field as it was. */
+void readPresetMetadata (const juce::XmlElement* root, PresetMetadata& metadata);

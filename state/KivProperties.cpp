@@ -1,0 +1,32 @@
+#include "state/KivProperties.h"
+
+#include "processor/ParameterIds.h"
+
+KivProperties::KivProperties (const juce::String& extension,
+                              const void* bankData,
+                              int bankSize,
+                              const juce::String& product,
+                              juce::File moduleFolder)
+    : KivPropertiesBase (extension, bankData, bankSize, product, std::move (moduleFolder))
+{
+    auto& settings = getUserSettings();
+
+    const auto& programChangeKey = ParameterIds::midiprogramchangedisabled;
+    programChangesDisabled = ! settings.containsKey (programChangeKey)
+                             || settings.getValue (programChangeKey).equalsIgnoreCase ("true");
+
+    const auto& outputKey = ParameterIds::midioutputdisabled;
+    midiOutputDisabled = ! settings.containsKey (outputKey) || readsAsTrue (settings.getValue (outputKey));
+}
+
+void KivProperties::setProgramChangesDisabled (bool disabled)
+{
+    programChangesDisabled = disabled;
+    setValue (ParameterIds::midiprogramchangedisabled, disabled ? "true" : "false");
+}
+
+void KivProperties::setMidiOutputDisabled (bool disabled)
+{
+    midiOutputDisabled = disabled;
+    setValue (ParameterIds::midioutputdisabled, disabled ? "1" : "0");
+}

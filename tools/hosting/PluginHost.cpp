@@ -1,0 +1,239 @@
+#include "hosting/PluginHost.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace PluginHost
+{
+namespace
+{
+class FixedPlayHead : public juce::AudioPlayHead
+{
+public:
+    FixedPlayHead (double tempoToUse, bool playingToUse, double rate)
+        : tempo (tempoToUse), playing (playingToUse), sampleRate (rate) {}
+
+    void setPosition (juce::int64 sample) { samplePosition = sample; }
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const double seconds = (double) samplePosition / sampleRate;
+        info.setBpm (tempo);
+        info.setTimeSignature (TimeSignature{ 4, 4 });
+        info.setTimeInSamples (samplePosition);
+        info.setTimeInSeconds (seconds);
+        info.setPpqPosition (seconds * tempo / 60.0);
+        info.setPpqPositionOfLastBarStart (std::floor (seconds * tempo / 60.0 / 4.0) * 4.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+
+private:
+    double tempo;
+    bool playing;
+    double sampleRate;
+    juce::int64 samplePosition = 0;
+};
+
+juce::AudioPluginFormatManager& formats()
+{
+    static juce::AudioPluginFormatManager manager;
+    if (manager.getNumFormats() == 0)
+        manager.addDefaultFormats();
+    return manager;
+}
+} // namespace
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, double sampleRate, int blockSize, juce::String& error)
+{
+    for (auto* format : formats().getFormats())
+    {
+        if (!format->fileMightContainThisPluginType (file.getFullPathName()))
+            continue;
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format->findAllTypesForFile (found, file.getFullPathName());
+        if (found.isEmpty())
+            continue;
+
+        if (auto instance = formats().createPluginInstance (*found[0], sampleRate, blockSize, error))
+            return instance;
+    }
+
+    if (error.isEmpty())
+        error = "No plug-in found in " + file.getFullPathName();
+    return nullptr;
+}
+
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
+{
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* parameter : plugin.getParameters())
+        if (parameter->isAutomatable() && parameter != plugin.getBypassParameter())
+            own.add (parameter);
+    return own;
+}
+
+juce::String parameterId (juce::AudioProcessorParameter& parameter)
+{
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&parameter))
+        return hosted->getParameterID();
+    return juce::String (parameter.getParameterIndex());
+}
+
+juce::String describePlugin (juce::AudioPluginInstance& plugin)
+{
+    const auto description = plugin.getPluginDescription();
+    juce::String text;
+    text << "name: " << description.name << "\n"
+         << "descriptive name: " << description.descriptiveName << "\n"
+         << "manufacturer: " << description.manufacturerName << "\n"
+         << "version: " << description.version << "\n"
+         << "format: " << description.pluginFormatName << "\n"
+         << "category: " << description.category << "\n"
+         << "instrument: " << (description.isInstrument ? "yes" : "no") << "\n"
+         << "accepts midi: " << (plugin.acceptsMidi() ? "yes" : "no") << "\n"
+         << "produces midi: " << (plugin.producesMidi() ? "yes" : "no") << "\n";
+
+    for (const bool isInput : { true, false })
+    {
+        const int count = plugin.getBusCount (isInput);
+        text << (isInput ? "input buses: " : "output buses: ") << count << "\n";
+        for (int i = 0; i < count; ++i)
+            if (auto* bus = plugin.getBus (isInput, i))
+                text << "  \"" << bus->getName() << "\" " << bus->getDefaultLayout().getDescription() << " ("
+                     << bus->getDefaultLayout().size() << " channels)\n";
+    }
+
+    const auto own = ownParameters (plugin);
+    const int added = plugin.getParameters().size() - own.size();
+    text << "parameters: " << own.size() << "\n";
+    if (added > 0)
+        text << "(the format wrapper adds " << added << " more: bypass and MIDI controller emulation)\n";
+    text << "index\tid\tname\tdefault\ttext at default\n";
+    for (auto* parameter : own)
+    {
+        const float defaultValue = parameter->getDefaultValue();
+        text << parameter->getParameterIndex() << "\t" << parameterId (*parameter) << "\t" << parameter->getName (128) << "\t"
+             << juce::String (defaultValue, 4) << "\t" << parameter->getText (defaultValue, 128) << "\n";
+    }
+    return text;
+}
+
+juce::MidiMessageSequence builtInPhrase()
+{
+    juce::MidiMessageSequence phrase;
+    auto note = [&phrase] (int number, double start, double length, float velocity)
+    {
+        phrase.addEvent (juce::MidiMessage::noteOn (1, number, velocity), start);
+        phrase.addEvent (juce::MidiMessage::noteOff (1, number), start + length);
+    };
+
+    for (int n : { 48, 55, 60, 64 })
+        note (n, 0.0, 1.8, 0.8f);
+    for (int n : { 45, 52, 57, 60 })
+        note (n, 2.0, 1.8, 0.8f);
+
+    const int melody[] = { 72, 74, 76, 79, 76, 74, 72, 71 };
+    for (int i = 0; i < 8; ++i)
+        note (melody[i], 0.25 * i, 0.2, 0.9f);
+
+    phrase.updateMatchedPairs();
+    return phrase;
+}
+
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result)
+{
+    juce::FileInputStream stream (file);
+    juce::MidiFile midiFile;
+    if (!stream.openedOk() || !midiFile.readFrom (stream))
+        return false;
+
+    midiFile.convertTimestampTicksToSeconds();
+    result.clear();
+    for (int t = 0; t < midiFile.getNumTracks(); ++t)
+        result.addSequence (*midiFile.getTrack (t), 0.0);
+    result.updateMatchedPairs();
+    return true;
+}
+
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
+                                 const juce::MidiMessageSequence& midi,
+                                 const RenderSettings& settings,
+                                 juce::MidiMessageSequence* midiOut)
+{
+    const auto totalSamples = (int) std::ceil (settings.seconds * settings.sampleRate);
+    const int numChannels = juce::jmax (2, plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> output (2, totalSamples);
+    output.clear();
+
+    FixedPlayHead playHead (settings.tempo, settings.hostPlaying, settings.sampleRate);
+    plugin.setPlayHead (&playHead);
+    plugin.setNonRealtime (settings.offline);
+    plugin.setRateAndBufferSizeDetails (settings.sampleRate, settings.blockSize);
+    plugin.prepareToPlay (settings.sampleRate, settings.blockSize);
+
+    juce::AudioBuffer<float> block (numChannels, settings.blockSize);
+    juce::MidiBuffer midiBlock;
+    int nextEvent = 0;
+
+    for (int start = 0; start < totalSamples; start += settings.blockSize)
+    {
+        const int length = juce::jmin (settings.blockSize, totalSamples - start);
+        block.setSize (numChannels, length, false, false, true);
+        block.clear();
+        midiBlock.clear();
+
+        while (nextEvent < midi.getNumEvents())
+        {
+            const auto& message = midi.getEventPointer (nextEvent)->message;
+            const auto position = (juce::int64) std::llround (message.getTimeStamp() * settings.sampleRate);
+            if (position >= start + length)
+                break;
+            midiBlock.addEvent (message, (int) juce::jmax<juce::int64> (0, position - start));
+            ++nextEvent;
+        }
+
+        playHead.setPosition (start);
+        plugin.processBlock (block, midiBlock);
+
+        for (int ch = 0; ch < 2; ++ch)
+            output.copyFrom (ch, start, block, ch, 0, length);
+
+        if (midiOut != nullptr)
+            for (const auto metadata : midiBlock)
+                midiOut->addEvent (metadata.getMessage(), (double) (start + metadata.samplePosition) / settings.sampleRate);
+    }
+
+    plugin.releaseResources();
+    plugin.setPlayHead (nullptr);
+    return output;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    file.deleteFile();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return state;
+}
+
+void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
+{
+    plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+} // namespace PluginHost

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+/** Loading and driving a built plug-in through the real format layer (VST3 bundle or VST2 .so), for
+    the command-line host, the tests and the benchmarks. Call from the message thread. */
+namespace PluginHost
+{
+struct RenderSettings
+{
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+    double seconds = 4.0;
+    double tempo = 120.0;
+    bool hostPlaying = true;
+    bool offline = false;
+};
+
+/** Loads the first plug-in in a file; null with a message when that fails. */
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, double sampleRate, int blockSize, juce::String& error);
+
+/** The plug-in's own parameters: what the format wrapper adds (bypass, the VST3 MIDI controller
+    emulation, which is neither automatable nor the plug-in's) left out. */
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin);
+
+/** The ID a host keys a parameter on (for VST3 the numeric parameter ID, as text). */
+juce::String parameterId (juce::AudioProcessorParameter& parameter);
+
+/** Identity, buses and every parameter (index, ID, name, default, value text), as text. */
+juce::String describePlugin (juce::AudioPluginInstance& plugin);
+
+/** A short built-in phrase (times in seconds): a chord, a bass line and a little melody. */
+juce::MidiMessageSequence builtInPhrase();
+
+/** Reads a standard MIDI file, all tracks merged, times in seconds. */
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result);
+
+/** Renders the plug-in's stereo output for the given MIDI (times in seconds), block by block, with a
+    play head at the given tempo. MIDI the plug-in sends back is appended to midiOut when given. */
+juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
+                                 const juce::MidiMessageSequence& midi,
+                                 const RenderSettings& settings,
+                                 juce::MidiMessageSequence* midiOut = nullptr);
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+
+juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
+void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+} // namespace PluginHost
