@@ -3,7 +3,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Arpeggiator.h"
 #include "engine/DelayEngine.h"
+#include "engine/Lfo.h"
 #include "engine/ReverbEngine.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
@@ -408,14 +410,20 @@ bool KivCore::isMidiOutputEnabled() const noexcept
 }
 
 //==============================================================================
-// Arpeggiator and LFO entry points: they arrive with the arpeggiator and the LFO.
-void KivCore::arpClockTick() {}
-void KivCore::arpClockStart() {}
-void KivCore::arpStepRequest() {}
-void KivCore::arpSetHold (bool) {}
-void KivCore::arpSyncToHost (float, double) {}
-void KivCore::lfoRestartForNoteOn() {}
-void KivCore::lfoUpdateRate() {}
+// Arpeggiator and LFO entry points (audio thread).
+void KivCore::arpClockTick() { synthEngine->getArpeggiator().getClock().midiClockTick(); }
+void KivCore::arpClockStart() { synthEngine->getArpeggiator().getClock().midiStart(); }
+void KivCore::arpStepRequest() { synthEngine->getArpeggiator().getClock().requestStep(); }
+void KivCore::arpSetHold (bool hold) { synthEngine->getArpeggiator().setHold (hold); }
+
+void KivCore::arpSyncToHost (float tempo, double quarterNotePosition)
+{
+    synthEngine->getArpeggiator().getClock().syncToHostPosition (tempo, quarterNotePosition);
+}
+
+// The delay restarts only when no voice sounded in the previous sample.
+void KivCore::lfoRestartForNoteOn() { synthEngine->getLfo().restart (! synthEngine->isAnyVoiceActive()); }
+void KivCore::lfoUpdateRate() { synthEngine->updateLfoRate(); }
 
 //==============================================================================
 juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInput,
