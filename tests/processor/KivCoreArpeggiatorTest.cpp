@@ -29,9 +29,7 @@ std::unique_ptr<KivCore> makeArpeggiatingCore()
     setParameter (*core, ids::arpenabled, 1.0f);
     setParameter (*core, ids::arpsyncenabled, 1.0f);
     setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
-    render (*core, { { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-                     { 0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
-                     { 0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } },
+    render (*core, { { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, { 0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, { 0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } },
             64, 64, rate);
     return core;
 }
@@ -64,7 +62,7 @@ TEST (KivCoreArpeggiator, MidiClockStepsTheArpeggio)
     auto core = makeArpeggiatingCore();
     setParameter (*core, ids::midiclocksync, 1.0f);
 
-    Timeline clock { { 0, MidiMessage::midiStart() } };
+    Timeline clock{ { 0, MidiMessage::midiStart() } };
     for (int tick = 1; tick <= 48; ++tick)
         clock.push_back ({ tick * 100, MidiMessage::midiClock() });
     EXPECT_EQ (stepsDuring (*core, clock, 48 * 100 + 50), 8);
@@ -78,9 +76,9 @@ TEST (KivCoreArpeggiator, ChannelSixteenTriggersSteps)
 {
     auto core = makeArpeggiatingCore();
     setParameter (*core, ids::miditriggerarp16sync, 1.0f);
-    const Timeline triggers { { 100, MidiMessage::noteOn (16, 30, (juce::uint8) 100) },
-                              { 900, MidiMessage::noteOff (16, 30) },
-                              { 1000, MidiMessage::noteOn (16, 30, (juce::uint8) 100) } };
+    const Timeline triggers{ { 100, MidiMessage::noteOn (16, 30, (juce::uint8) 100) },
+                             { 900, MidiMessage::noteOff (16, 30) },
+                             { 1000, MidiMessage::noteOn (16, 30, (juce::uint8) 100) } };
     EXPECT_EQ (stepsDuring (*core, triggers, 2000), 2);
     EXPECT_EQ (core->getSynthEngine().getArpeggiator().getHeldCount(), 3);
 }
@@ -90,10 +88,7 @@ TEST (KivCoreArpeggiator, SustainPedalLatches)
 {
     auto core = makeArpeggiatingCore();
     auto& arp = core->getSynthEngine().getArpeggiator();
-    render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) },
-                     { 10, MidiMessage::noteOff (1, 60) },
-                     { 11, MidiMessage::noteOff (1, 64) },
-                     { 12, MidiMessage::noteOff (1, 67) } },
+    render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) }, { 10, MidiMessage::noteOff (1, 60) }, { 11, MidiMessage::noteOff (1, 64) }, { 12, MidiMessage::noteOff (1, 67) } },
             64, 64, rate);
     EXPECT_TRUE (arp.isHolding());
     EXPECT_EQ (arp.getStepCount(), 3);
@@ -140,7 +135,7 @@ TEST (KivCoreArpeggiator, FollowsTheHostPosition)
 TEST (KivCoreArpeggiator, HostTempoChangesRates)
 {
     auto core = makeArpeggiatingCore();
-    setParameter (*core, ids::lfotriggermode, 0.0f); // "SYNC"
+    setParameter (*core, ids::lfotriggermode, 0.0f);   // "SYNC"
     setParameter (*core, ids::lforate, 29.0f / 31.0f); // "1/16"
     FakePlayHead playHead;
     core->setPlayHead (&playHead);
