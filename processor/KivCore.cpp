@@ -437,6 +437,7 @@ bool KivCore::isMidiOutputEnabled() const noexcept
 }
 
 //==============================================================================
+// Arpeggiator and LFO entry points (audio thread).
 void KivCore::arpClockTick() { synthEngine->getArpeggiator().getClock().midiClockTick(); }
 void KivCore::arpClockStart() { synthEngine->getArpeggiator().getClock().midiStart(); }
 void KivCore::arpStepRequest() { synthEngine->getArpeggiator().getClock().requestStep(); }
@@ -447,6 +448,7 @@ void KivCore::arpSyncToHost (float tempo, double quarterNotePosition)
     synthEngine->getArpeggiator().getClock().syncToHostPosition (tempo, quarterNotePosition);
 }
 
+// The delay restarts only when no voice sounded in the previous sample.
 void KivCore::lfoRestartForNoteOn() { synthEngine->getLfo().restart (! synthEngine->isAnyVoiceActive()); }
 void KivCore::lfoUpdateRate() { synthEngine->updateLfoRate(); }
 
