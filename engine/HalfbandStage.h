@@ -61,6 +61,6 @@ private:
         return v;
     }
 
-    Cells a0 {}, a1 {};
-    Cells x0 {}, y0 {}, x1 {}, y1 {};
+    Cells a0{}, a1{};
+    Cells x0{}, y0{}, x1{}, y1{};
 };

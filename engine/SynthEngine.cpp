@@ -55,7 +55,7 @@ void SynthEngine::attachOutputEffects (StereoSampleEffect* newDelay, StereoSampl
 
 void SynthEngine::setSampleRate (float rate)
 {
-    if (! (rate > 0.0f) || ! std::isfinite (rate))
+    if (!(rate > 0.0f) || !std::isfinite (rate))
         rate = 44100.0f;
     sampleRate = rate;
 
@@ -113,7 +113,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     auto& s = *engineState;
 
     // The trees only deliver finite values; anything else from a direct caller is ignored.
-    if (! std::isfinite (v))
+    if (!std::isfinite (v))
         return;
 
     // Sound parameters.
@@ -201,7 +201,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (id == P::mpeEnabled)
         s.mpeEnabled = isOn (v);
     else if (id == P::unisonovoices)
-        s.unisonVoices = v <= 0.001f ? 0 : (int) std::floor (4.0f * v + 3.5f) - 1;
+        s.unisonVoices = v <= 0.001f ? 0 : std::min ((int) std::floor (4.0f * v + 3.5f) - 1, 6);
     else if (id == P::unisonodetune)
         s.unisonDetune = v * v;
     else if (id == P::unsionospread)
@@ -303,7 +303,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     // Voices.
     else if (id == P::maxpoly)
     {
-        voiceCount = (int) std::floor (v + 0.5f) + 1;
+        voiceCount = std::clamp ((int) std::floor (v + 0.5f) + 1, 1, 12);
         applyVoiceCount();
     }
     else if (id == P::portamentomode)
@@ -333,7 +333,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     // Preset stepping.
     else if (id == P::presetup || id == P::presetdown)
     {
-        if (v == 1.0f && ! presetStepGuard && presetStepper)
+        if (v == 1.0f && !presetStepGuard && presetStepper)
         {
             presetStepGuard = true;
             presetStepper (id == P::presetup ? 1 : -1, presetSelector);
@@ -346,18 +346,18 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
 
 void SynthEngine::noteOn (int channel, int note, float velocity)
 {
-    if (! engineState->arpEnabled)
+    if (!engineState->arpEnabled)
         voiceManager->noteOn (channel, note, velocity);
     else
         arpeggiator->addKey (channel, note, velocity);
 
     // The delay starts again only when no voice was sounding.
-    lfo->restart (! anyVoiceActive);
+    lfo->restart (!anyVoiceActive);
 }
 
 void SynthEngine::noteOff (int note)
 {
-    if (! engineState->arpEnabled)
+    if (!engineState->arpEnabled)
         voiceManager->noteOff (note);
     else
         arpeggiator->releaseKey (note);

@@ -74,8 +74,8 @@ public:
     float getHighPassCutoff() const noexcept { return highPassLeft.getCutoff(); }
     float getMeterDecay() const noexcept { return meterDecay; }
 
-    RelaxedAtomic<float> peakLeft { 0.0f };
-    RelaxedAtomic<float> peakRight { 0.0f };
+    RelaxedAtomic<float> peakLeft{ 0.0f };
+    RelaxedAtomic<float> peakRight{ 0.0f };
 
 private:
     std::unique_ptr<EngineState> engineState;
@@ -87,7 +87,7 @@ private:
     std::unique_ptr<Chorus> chorus;
     VolumeSmoother volumeSmoother;
     bool anyVoiceActive = false;
-    RelaxedAtomic<int> voiceCount { 7 };
+    RelaxedAtomic<int> voiceCount{ 7 };
     bool presetStepGuard = false;
     Params& params;
     PresetSelectorInterface& presetSelector;
