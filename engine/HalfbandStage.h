@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    using Cells = std::array<float, cellsPerPath>;
+    using Cells = std::array<float, (std::size_t) cellsPerPath>;
 
     static float runPath (float v, const Cells& a, Cells& x, Cells& y) noexcept
     {

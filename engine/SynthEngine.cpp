@@ -9,9 +9,18 @@
 #include "engine/VoiceManager.h"
 #include "processor/ParameterIds.h"
 #include "processor/Params.h"
+#include "state/PresetList.h"
 
 namespace
 {
+struct PresetStepPoller final : juce::Timer
+{
+    explicit PresetStepPoller (SynthEngine& e) : engine (e) { startTimer (50); }
+    ~PresetStepPoller() override { stopTimer(); }
+    void timerCallback() override { engine.performPendingPresetStep(); }
+    SynthEngine& engine;
+};
+
 inline bool isOn (float v) noexcept { return v >= 0.5f; }
 inline int threeWayIndex (float v) noexcept { return (int) std::floor (2.0f * v + 0.5f); }
 
@@ -31,7 +40,9 @@ SynthEngine::SynthEngine (Params& p,
       chorus (std::make_unique<Chorus> (rate)),
       volumeSmoother (rate > 0.0f ? rate : 44100.0f),
       params (p),
-      presetSelector (selector)
+      presetSelector (selector),
+      presetStepper (&stepPreset),
+      presetStepPoller (std::make_unique<PresetStepPoller> (*this))
 {
     setSampleRate (rate);
     voiceCount = 7;
@@ -39,7 +50,23 @@ SynthEngine::SynthEngine (Params& p,
 
 SynthEngine::~SynthEngine()
 {
+    presetStepPoller.reset();
     params.removeListenerFromAllParameters (this);
+}
+
+void SynthEngine::stepPresetNow (int direction)
+{
+    if (presetStepGuard || !presetStepper)
+        return;
+    presetStepGuard = true;
+    presetStepper (direction, presetSelector);
+    presetStepGuard = false;
+}
+
+void SynthEngine::performPendingPresetStep()
+{
+    if (const int direction = pendingPresetStep.exchange (0); direction != 0)
+        stepPresetNow (direction);
 }
 
 void SynthEngine::setPresetStepper (std::function<void (int, PresetSelectorInterface&)> stepper)
@@ -333,11 +360,13 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     // Preset stepping.
     else if (id == P::presetup || id == P::presetdown)
     {
-        if (v == 1.0f && !presetStepGuard && presetStepper)
+        if (v == 1.0f)
         {
-            presetStepGuard = true;
-            presetStepper (id == P::presetup ? 1 : -1, presetSelector);
-            presetStepGuard = false;
+            const int direction = id == P::presetup ? 1 : -1;
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                stepPresetNow (direction);
+            else
+                pendingPresetStep.store (direction);
         }
     }
 

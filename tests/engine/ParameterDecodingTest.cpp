@@ -150,6 +150,22 @@ TEST (ParameterDecoding, PresetStepsOnceOnlyOnAFullPressAndNeverReenters)
     EXPECT_EQ (steps, (std::vector<int>{ 1, -1 }));
 }
 
+TEST (ParameterDecoding, APresetStepFromAnotherThreadIsCarriedOutOnTheMessageThread)
+{
+    EngineHarness h (44100.0f, false);
+    std::vector<int> steps;
+    h.engine->setPresetStepper ([&] (int direction, PresetSelectorInterface&)
+                                { steps.push_back (direction); });
+    std::thread automation ([&]
+                            { h.set (ParameterIds::presetdown, 1.0f); });
+    automation.join();
+    EXPECT_TRUE (steps.empty()); // no file work on the calling thread
+    h.engine->performPendingPresetStep();
+    EXPECT_EQ (steps, (std::vector<int>{ -1 }));
+    h.engine->performPendingPresetStep();
+    EXPECT_EQ (steps.size(), 1u);
+}
+
 TEST (ParameterDecoding, NonFiniteValuesChangeNothing)
 {
     EngineHarness h (44100.0f, false);
