@@ -60,8 +60,10 @@ TEST (VoiceTuning, RandomizeScattersWithinTheSpreadAndLeavesPanAlone)
         }
         EXPECT_FLOAT_EQ (list.items[2].pan, 0.1f);
         if (spread == 0.0f)
+        {
             for (auto& set : list.items)
                 EXPECT_EQ ((float) set.detuneOffset, 0.0f);
+        }
     }
 }
 
