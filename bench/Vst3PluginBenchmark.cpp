@@ -63,6 +63,10 @@ void wholePluginTwelveVoices (benchmark::State& state)
         samples += blockSize;
     }
 
+    // A silent chord would measure nothing worth knowing.
+    if (block.getMagnitude (0, 0, blockSize) < 1.0e-3f)
+        state.SkipWithError ("the chord is not sounding");
+
     state.counters["realtime_factor"] = benchmark::Counter ((double) samples / sampleRate, benchmark::Counter::kIsRate);
     plugin->releaseResources();
 }

@@ -362,3 +362,24 @@ TEST (KivCore, EnabledMidiOutputReplacesTheBlocksMidiWithCollectedEvents)
     EXPECT_EQ (midi.getNumEvents(), 1) << "disabled again: the incoming MIDI passes through";
     EXPECT_EQ (out.sampleCounter, 256) << "while disabled the counter keeps counting";
 }
+
+TEST (KivCore, SampleCounterOutlastsThirtyTwoBitsWhileOutputIsDisabled)
+{
+    auto core = makeCore();
+    core->setRateAndBufferSizeDetails (rate, 256);
+    auto& out = core->getMidiOutBuffer();
+    out.sampleCounter = std::numeric_limits<std::int32_t>::max() - 100; // about 12 hours at 48 kHz
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    core->processBlock (buffer, midi);
+    EXPECT_GT (out.sampleCounter, (std::int64_t) std::numeric_limits<std::int32_t>::max());
+
+    // Enabling output later hands everything collected over to the host and starts again.
+    out.events.addEvent (noteOn (1, 64), 17);
+    core->getProperties().setMidiOutputDisabled (false);
+    core->processBlock (buffer, midi);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ (midi.getFirstEventTime(), 17);
+    EXPECT_EQ (out.sampleCounter, 0);
+}
