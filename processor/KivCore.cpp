@@ -549,9 +549,36 @@ void KivCore::changeProgramName (int, const juce::String& newName)
     params->programName.set (newName);
 }
 
-void KivCore::getStateInformation (juce::MemoryBlock&) {}
+ProgramState KivCore::programState()
+{
+    auto& engineState = synthEngine->getEngineState();
+    return { *params, engineState.tuningTable, engineState.voiceTunings, mpeProcessor->settings,
+             mpeProcessor->settingsLocked.load(), mpeProcessor.get() };
+}
 
-void KivCore::setStateInformation (const void*, int) {}
+juce::XmlElement KivCore::createStateXml (const juce::String& presetName)
+{
+    auto state = programState();
+    return ProgramXml::write (state, presetName);
+}
+
+void KivCore::restoreStateXml (const juce::XmlElement* root, const juce::String& presetName)
+{
+    auto state = programState();
+    ProgramXml::read (root, state, presetName);
+}
+
+void KivCore::getStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (createStateXml ({}), destData);
+}
+
+void KivCore::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A block that is not ours, or is cut short, unwraps to nothing and restores nothing.
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+    restoreStateXml (root.get(), {});
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
