@@ -5,6 +5,7 @@
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/TuningFileImport.h"
+#include "support/FakeMidiOutputPorts.h"
 #include "support/TemporaryHome.h"
 
 #include "KivCoreTestSupport.h"
@@ -246,4 +247,46 @@ TEST_F (PresetSelectionTest, ALinkLoopInThePresetsFolderDoesNotHangStartUp)
 
     core->loadPresetByIndex (0, *core);
     EXPECT_TRUE (core->getCurrentPresetPath().endsWith ("Other.plumora"));
+}
+
+TEST_F (PresetSelectionTest, PresetLoadsPushTheMappedValuesToADir60OnlyWhenSwitchedOn)
+{
+    auto core = makeCore();
+    auto ports = std::make_unique<FakeMidiOutputPorts>();
+    auto& fake = *ports;
+    fake.devices.add (juce::MidiDeviceInfo ("DIR-60 Port 1", "dir"));
+    core->useMidiOutputPorts (std::move (ports), [&fake] (int ms)
+                              { fake.advance (ms); });
+    core->getParams().midiMap.setParameterId (74, ParameterIds::filtercutoff);
+    core->getParams().midiMap.setParameterId (71, ParameterIds::filterresonance);
+
+    auto waitForSends = [&] (size_t count)
+    {
+        for (int i = 0; i < 400 && fake.sentMessages().size() < count; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+
+    const auto pad = root.getChildFile ("Lumora Classics/Pad/Glass Pad.plumora");
+    core->loadPreset (pad.loadFileAsString(), pad.getFullPathName(), "Glass Pad");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_EQ (fake.listingCount(), 0) << "switched off: the devices are not even listed";
+
+    core->getProperties().setValue (ParameterIds::dir60, "1");
+    core->loadPreset (pad.loadFileAsString(), pad.getFullPathName(), "Glass Pad");
+    waitForSends (2);
+
+    const auto sent = fake.sentMessages();
+    ASSERT_EQ (sent.size(), 2u);
+    auto expected = [&] (int cc, const juce::String& id)
+    {
+        const auto value = (int) std::floor (core->getParams().getParameterValue (id) * 127.0f + 0.5f);
+        return std::vector<juce::uint8>{ 0xb0, (juce::uint8) cc, (juce::uint8) value };
+    };
+    EXPECT_EQ (sent[0].bytes, expected (71, ParameterIds::filterresonance));
+    EXPECT_EQ (sent[1].bytes, expected (74, ParameterIds::filtercutoff));
+
+    // Controller 39 at full value asks for the same from the audio thread.
+    render (*core, { { 0, juce::MidiMessage::controllerEvent (1, 39, 127) } }, 256, 256);
+    waitForSends (4);
+    EXPECT_EQ (fake.sentMessages().size(), 4u);
 }
