@@ -285,6 +285,13 @@ TEST_F (PresetSelectionTest, PresetLoadsPushTheMappedValuesToADir60OnlyWhenSwitc
     EXPECT_EQ (sent[0].bytes, expected (71, ParameterIds::filterresonance));
     EXPECT_EQ (sent[1].bytes, expected (74, ParameterIds::filtercutoff));
 
+    // Nothing at all happens to a load while MIDI learn is on.
+    core->getParams().midiMap.learnEnabled = true;
+    core->loadPreset (pad.loadFileAsString(), pad.getFullPathName(), "Glass Pad");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_EQ (fake.sentMessages().size(), 2u);
+    core->getParams().midiMap.learnEnabled = false;
+
     // Controller 39 at full value asks for the same from the audio thread.
     render (*core, { { 0, juce::MidiMessage::controllerEvent (1, 39, 127) } }, 256, 256);
     waitForSends (4);
