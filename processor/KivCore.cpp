@@ -3,10 +3,13 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Arpeggiator.h"
 #include "engine/DelayEngine.h"
+#include "engine/Lfo.h"
 #include "engine/ReverbEngine.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
+#include "processor/NoteExpressionDispatcher.h"
 #include "processor/ParameterIds.h"
 #include "processor/SystemMidiOutputPorts.h"
 #include "state/FactoryBank.h"
@@ -434,14 +437,18 @@ bool KivCore::isMidiOutputEnabled() const noexcept
 }
 
 //==============================================================================
-// Arpeggiator and LFO entry points: they arrive with the arpeggiator and the LFO.
-void KivCore::arpClockTick() {}
-void KivCore::arpClockStart() {}
-void KivCore::arpStepRequest() {}
-void KivCore::arpSetHold (bool) {}
-void KivCore::arpSyncToHost (float, double) {}
-void KivCore::lfoRestartForNoteOn() {}
-void KivCore::lfoUpdateRate() {}
+void KivCore::arpClockTick() { synthEngine->getArpeggiator().getClock().midiClockTick(); }
+void KivCore::arpClockStart() { synthEngine->getArpeggiator().getClock().midiStart(); }
+void KivCore::arpStepRequest() { synthEngine->getArpeggiator().getClock().requestStep(); }
+void KivCore::arpSetHold (bool hold) { synthEngine->getArpeggiator().setHold (hold); }
+
+void KivCore::arpSyncToHost (float tempo, double quarterNotePosition)
+{
+    synthEngine->getArpeggiator().getClock().syncToHostPosition (tempo, quarterNotePosition);
+}
+
+void KivCore::lfoRestartForNoteOn() { synthEngine->getLfo().restart (! synthEngine->isAnyVoiceActive()); }
+void KivCore::lfoUpdateRate() { synthEngine->updateLfoRate(); }
 
 //==============================================================================
 juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInput,
@@ -453,36 +460,12 @@ juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet
 
 bool KivCore::supportsDirectEvent (std::uint16_t spaceId, std::uint16_t type)
 {
-    return spaceId == coreEventSpace && type == noteExpressionEventType;
+    return NoteExpressionDispatcher::supports (spaceId, type);
 }
 
 void KivCore::handleDirectEvent (const EventHeader& event, int)
 {
-    if (! supportsDirectEvent (event.spaceId, event.type) || event.size < sizeof (NoteExpressionEvent))
-        return;
-
-    const auto& expression = reinterpret_cast<const NoteExpressionEvent&> (event);
-    const auto value = (float) expression.value;
-    if (! std::isfinite (value))
-        return;
-
-    auto apply = [this, &expression, value] (int key) {
-        auto& mpe = *mpeProcessor;
-        switch (expression.expressionId)
-        {
-            case pressure: mpe.setNotePressure (key, value); break;
-            case brightness: mpe.setNoteTimbre (key, value - 0.5f); break;
-            case tuning: mpe.setNotePitch (key, value); break;
-            default: break;
-        }
-    };
-
-    // Key -1 addresses every key; any other key outside 0..127 addresses none.
-    if (expression.key == -1)
-        for (int key = 0; key < KivMpeProcessor::numNotes; ++key)
-            apply (key);
-    else if (isNoteNumber (expression.key))
-        apply (expression.key);
+    NoteExpressionDispatcher::dispatch (*mpeProcessor, event);
 }
 
 //==============================================================================
@@ -571,9 +554,36 @@ void KivCore::changeProgramName (int, const juce::String& newName)
     params->programName.set (newName);
 }
 
-void KivCore::getStateInformation (juce::MemoryBlock&) {}
+ProgramState KivCore::programState()
+{
+    auto& engineState = synthEngine->getEngineState();
+    return { *params, engineState.tuningTable, engineState.voiceTunings, mpeProcessor->settings,
+             mpeProcessor->settingsLocked.load(), mpeProcessor.get() };
+}
 
-void KivCore::setStateInformation (const void*, int) {}
+juce::XmlElement KivCore::createStateXml (const juce::String& presetName)
+{
+    auto state = programState();
+    return ProgramXml::write (state, presetName);
+}
+
+void KivCore::restoreStateXml (const juce::XmlElement* root, const juce::String& presetName)
+{
+    auto state = programState();
+    ProgramXml::read (root, state, presetName);
+}
+
+void KivCore::getStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (createStateXml ({}), destData);
+}
+
+void KivCore::setStateInformation (const void* data, int sizeInBytes)
+{
+    // A block that is not ours, or is cut short, unwraps to nothing and restores nothing.
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+    restoreStateXml (root.get(), {});
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

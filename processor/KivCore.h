@@ -16,6 +16,7 @@
 #include "processor/PresetSelectorInterface.h"
 #include "processor/Dir60Link.h"
 #include "state/KivProperties.h"
+#include "state/ProgramState.h"
 #include "engine/StereoSampleEffect.h"
 
 class SynthEngine;
@@ -58,6 +59,14 @@ public:
 
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override { getStateInformation (destData); }
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override { setStateInformation (data, sizeInBytes); }
+
+    /** The program document of the current state; a non-empty preset name first renames the program. */
+    juce::XmlElement createStateXml (const juce::String& presetName);
+
+    /** Applies a program document: a host restore when the preset name is empty, a preset load otherwise. */
+    void restoreStateXml (const juce::XmlElement* root, const juce::String& presetName);
 
     const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
     const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
@@ -136,6 +145,7 @@ private:
         Effect& effect;
     };
 
+    ProgramState programState();
     void registerAndPrime (juce::AudioProcessorValueTreeState::Listener& listener, const juce::String& parameterId);
     void loadStartupPreset();
     void rebuildForSampleRate (float rate);

@@ -149,7 +149,8 @@ void resetMetadata (Params& params, const juce::XmlElement& root)
     const auto index = metadata.index;
     metadata = PresetMetadata {};
     metadata.index = index;
-    metadata.tags.add ({});
+    // The tag list starts empty, not with one blank tag: a blank would be written back as an empty
+    // "tags" attribute, so saving, restoring and saving again would never give the same document.
     readPresetMetadata (&root, metadata);
     params.currentPresetMetadata.set (std::move (metadata));
 }

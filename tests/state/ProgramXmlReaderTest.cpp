@@ -440,5 +440,8 @@ TEST (ProgramXmlReader, LoadResetsTheCurrentMetadataFirst)
     EXPECT_EQ (after.index, 9);
     EXPECT_TRUE (after.author.isEmpty());
     EXPECT_FALSE (after.isFavourite);
-    EXPECT_EQ (after.tags, (juce::StringArray { "" }));
+    EXPECT_TRUE (after.tags.isEmpty());
+
+    // Without tags in the document nothing is written back either, so the round trip is stable.
+    EXPECT_FALSE (parts.write().hasAttribute ("tags"));
 }
