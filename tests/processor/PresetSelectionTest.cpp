@@ -19,6 +19,15 @@ struct PresetSelectionTest : public ::testing::Test
     TemporaryHome temp; // before the processor: it reads HOME while it is built
     juce::File root = temp.fallbackPresets();
 
+    /** Built after the fixture's home folder is in place, so it unpacks into root. */
+    static std::unique_ptr<KivCore> makeCoreInThisHome()
+    {
+        KivRandom::seed (1234);
+        auto core = std::make_unique<KivCore>();
+        core->setNonRealtime (true);
+        return core;
+    }
+
     juce::Array<juce::File> presetList() { return findPresetFiles (root, "plumora"); }
 
     int bankEntries()
@@ -54,7 +63,7 @@ struct PresetSelectionTest : public ::testing::Test
 
 TEST_F (PresetSelectionTest, AFreshHomeGetsTheBankAndStartsWithDefault)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
 
     EXPECT_EQ (presetList().size(), bankEntries());
     EXPECT_EQ (core->getParams().programName.get(), "Default");
@@ -75,7 +84,7 @@ TEST_F (PresetSelectionTest, TheStartupPresetIsFoundWhateverTheCaseOfItsName)
     writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
     writePreset (root.getChildFile ("DEFAULT.PLUMORA"), "Mine", 0.3f);
 
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     EXPECT_EQ (core->getParams().programName.get(), "DEFAULT");
     EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::filtercutoff), 0.3f, 1.0e-6);
     EXPECT_FALSE (root.getChildFile ("Default Stereo.plumora").exists()); // a folder with a subfolder is not unpacked into
@@ -85,26 +94,26 @@ TEST_F (PresetSelectionTest, WithoutADefaultPresetNothingIsLoaded)
 {
     writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
 
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     EXPECT_EQ (core->getParams().programName.get(), "Startup");
     EXPECT_TRUE (core->getCurrentPresetPath().isEmpty());
 }
 
 TEST_F (PresetSelectionTest, AnEditedFactoryPresetIsNeverOverwritten)
 {
-    makeCore();
+    makeCoreInThisHome();
     const auto edited = root.getChildFile ("Lumora Classics/Bass/Acid Squelch.plumora");
     ASSERT_TRUE (edited.existsAsFile());
     writePreset (edited, "My Acid", 0.9f);
     const auto before = edited.loadFileAsString();
 
-    makeCore();
+    makeCoreInThisHome();
     EXPECT_EQ (edited.loadFileAsString(), before);
 }
 
 TEST_F (PresetSelectionTest, ProgramChangesSelectFilesOnlyWhenEnabled)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const auto files = presetList();
     const auto startPath = core->getCurrentPresetPath();
 
@@ -130,7 +139,7 @@ TEST_F (PresetSelectionTest, ProgramChangesSelectFilesOnlyWhenEnabled)
 
 TEST_F (PresetSelectionTest, PresetArrowsStepThroughTheSortedListAndStopAtTheEnds)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const auto files = presetList();
     const auto start = files.indexOf (juce::File (core->getCurrentPresetPath()));
     ASSERT_GE (start, 0);
@@ -153,7 +162,7 @@ TEST_F (PresetSelectionTest, PresetArrowsStepThroughTheSortedListAndStopAtTheEnd
 
 TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOnlyMovesThePath)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     auto& params = core->getParams();
     const auto path = core->getCurrentPresetPath();
     const auto cutoff = params.getParameterValue (ParameterIds::filtercutoff);
@@ -173,7 +182,7 @@ TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOn
 
 TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const double rate = 48000.0;
 
     Timeline phrase;
@@ -200,7 +209,7 @@ TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
 
 TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     setParameter (*core, ParameterIds::dcosuboscenabled, 0.0f);
     setParameter (*core, ParameterIds::filtercutoff, 0.8f);
     const double rate = 48000.0;
@@ -225,7 +234,7 @@ TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
 
 TEST_F (PresetSelectionTest, OlderFactoryEntriesAreConvertedWhenLoaded)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const auto old = root.getChildFile ("Heritage/Arp/Old Synced Arp.plumora");
     ASSERT_TRUE (old.existsAsFile());
     ASSERT_EQ (juce::parseXML (old)->getIntAttribute ("version"), 4);
@@ -242,7 +251,7 @@ TEST_F (PresetSelectionTest, ALinkLoopInThePresetsFolderDoesNotHangStartUp)
     writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Bank/again"), true));
 
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     EXPECT_EQ (core->getParams().programName.get(), "Startup");
 
     core->loadPresetByIndex (0, *core);
@@ -251,7 +260,7 @@ TEST_F (PresetSelectionTest, ALinkLoopInThePresetsFolderDoesNotHangStartUp)
 
 TEST_F (PresetSelectionTest, PresetLoadsPushTheMappedValuesToADir60OnlyWhenSwitchedOn)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     auto ports = std::make_unique<FakeMidiOutputPorts>();
     auto& fake = *ports;
     fake.devices.add (juce::MidiDeviceInfo ("DIR-60 Port 1", "dir"));
