@@ -5,6 +5,7 @@
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/TuningFileImport.h"
+#include "support/AllocationCounter.h"
 #include "support/FakeMidiOutputPorts.h"
 #include "support/TemporaryHome.h"
 
@@ -305,4 +306,31 @@ TEST_F (PresetSelectionTest, PresetLoadsPushTheMappedValuesToADir60OnlyWhenSwitc
     render (*core, { { 0, juce::MidiMessage::controllerEvent (1, 39, 127) } }, 256, 256);
     waitForSends (4);
     EXPECT_EQ (fake.sentMessages().size(), 4u);
+}
+
+TEST_F (PresetSelectionTest, TheAudioThreadSeesTheSettingsWithoutTouchingTheFile)
+{
+    auto core = makeCoreInThisHome();
+    core->getProperties().setValue (ParameterIds::dir60, "1");
+    EXPECT_FALSE (core->isMidiOutputEnabled()); // a fresh installation keeps MIDI output off
+
+    core->getProperties().setMidiOutputDisabled (false);
+    EXPECT_TRUE (core->isMidiOutputEnabled());
+
+    // A controller-39 request from the audio thread neither allocates nor waits while another
+    // thread holds the settings file's lock (as a save on the message thread does).
+    long allocations = -1;
+    juce::WaitableEvent done;
+    auto& settingsLock = core->getProperties().getUserSettings().getLock();
+    settingsLock.enter();
+    std::thread audio ([&]
+                       {
+        AllocationCounter::Scope scope;
+        core->sendToDir60();
+        allocations = scope.count();
+        done.signal(); });
+    EXPECT_TRUE (done.wait (1000));
+    settingsLock.exit();
+    audio.join();
+    EXPECT_EQ (allocations, 0);
 }
