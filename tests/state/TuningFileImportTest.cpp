@@ -121,3 +121,19 @@ TEST_F (TuningImportTest, ACancelledOrUnreadableChoiceChangesNothing)
     EXPECT_EQ (table.name.get(), "kept");
     EXPECT_EQ (settings.getValue ("tuningDirectory", "absent"), "absent");
 }
+
+TEST_F (TuningImportTest, TheDialogOpensWhereTheLastImportCameFromWhileItExists)
+{
+    TemporaryHome temp;
+    KivProperties settings ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
+    const juce::File presets (settings.getPresetsDirectory());
+    EXPECT_EQ (TuningFileImport::dialogStartLocation (settings), presets);
+
+    auto file = temp.scratch ("Scale.tun");
+    file.replaceWithText ("[Tuning]\n");
+    ASSERT_TRUE (importTuning (juce::URL (file), table, settings));
+    EXPECT_EQ (TuningFileImport::dialogStartLocation (settings), file);
+
+    file.deleteFile();
+    EXPECT_EQ (TuningFileImport::dialogStartLocation (settings), presets);
+}
