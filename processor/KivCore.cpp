@@ -532,6 +532,13 @@ void KivCore::sendToDir60()
         dir60Link->requestFromAudioThread();
 }
 
+void KivCore::useMidiOutputPorts (std::unique_ptr<MidiOutputPorts> ports, Dir60Link::Wait wait)
+{
+    dir60Link.reset();
+    midiOutputPorts = std::move (ports);
+    dir60Link = std::make_unique<Dir60Link> (*threadPool, *midiOutputPorts, *params, params->midiMap, std::move (wait));
+}
+
 void KivCore::pollFromMessageThread()
 {
     if (programChangePending.exchange (false, std::memory_order_acquire))

@@ -102,6 +102,10 @@ public:
     KivProperties& getProperties() noexcept { return *properties; }
     Dir60Link& getDir60Link() noexcept { return *dir60Link; }
 
+    /** Serves the DIR-60 link from other MIDI outputs (tests use recording ones). Message thread,
+        while no send is under way. */
+    void useMidiOutputPorts (std::unique_ptr<MidiOutputPorts> ports, Dir60Link::Wait wait);
+
     Params& getParams() noexcept { return *params; }
     KivMidiProcessorBase& getMidiProcessor() noexcept { return *midiProcessor; }
     KivMpeProcessor& getMpeProcessor() noexcept { return *mpeProcessor; }
