@@ -29,7 +29,7 @@ struct Stereo
     bool allFinite() const
     {
         for (size_t i = 0; i < left.size(); ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+            if (!std::isfinite (left[i]) || !std::isfinite (right[i]))
                 return false;
         return true;
     }
@@ -115,7 +115,8 @@ inline double pitchOf (const Stereo& s, int from, int to, double sampleRate)
     if (length <= 0)
         return 0.0;
 
-    auto correlation = [&] (int lag) {
+    auto correlation = [&] (int lag)
+    {
         double sum = 0.0;
         for (int i = 0; i < length; ++i)
             sum += (double) s.left[(size_t) (from + i)] * s.left[(size_t) (from + i + lag)];
