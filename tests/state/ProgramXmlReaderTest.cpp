@@ -302,8 +302,12 @@ TEST (ProgramXmlReader, MidiMapEntries)
         const juce::String expected = juce::String (c.expected) == "-" ? ids::adsrattack : juce::String (c.expected);
         EXPECT_EQ (map.getParameterId (c.controller), expected) << "version " << c.version << ": " << c.entry;
         for (int controller : { 0, 6, 20, 74, 127 })
+        {
             if (controller != c.controller)
+            {
                 EXPECT_EQ (map.getParameterId (controller), ids::adsrattack) << "version " << c.version << ": " << c.entry;
+            }
+        }
     }
 }
 

@@ -68,7 +68,9 @@ TEST (ProgramXmlWriter, DefinedStateMatchesTheGoldenDocument)
 
     const auto golden = goldenFile ("defined-state.xml");
     if (regenerateGolden())
+    {
         ASSERT_TRUE (golden.getParentDirectory().createDirectory() && golden.replaceWithText (text, false, false, "\n"));
+    }
 
     ASSERT_TRUE (golden.existsAsFile()) << golden.getFullPathName();
     EXPECT_EQ (text, golden.loadFileAsString());
