@@ -95,7 +95,7 @@ TEST (BuiltVst3State, SavedStateRecreatesTheInstrumentInAFreshInstance)
     editDocument (*document);
     PluginHost::restoreState (*original, withProgramDocument (PluginHost::saveState (*original), *document));
 
-    for (auto [id, value] : { std::pair { "adsrrelease", 0.2f }, std::pair { "delayDryWet", 0.3f }, std::pair { "filterresonance", 0.1f } })
+    for (auto [id, value] : { std::pair{ "adsrrelease", 0.2f }, std::pair{ "delayDryWet", 0.3f }, std::pair{ "filterresonance", 0.1f } })
     {
         auto* parameter = findParameter (*original, id);
         ASSERT_NE (parameter, nullptr) << id;
@@ -131,7 +131,8 @@ TEST (BuiltVst3State, SavedStateRecreatesTheInstrumentInAFreshInstance)
 
     const auto from = (size_t) (0.4 * rate);
     const auto to = (size_t) (1.4 * rate);
-    const auto held = [from, to] (const std::vector<float>& x) { return std::vector<float> (x.begin() + (long) from, x.begin() + (long) to); };
+    const auto held = [from, to] (const std::vector<float>& x)
+    { return std::vector<float> (x.begin() + (long) from, x.begin() + (long) to); };
     const auto pitchA = AudioAnalysis::frequencyByZeroCrossings (held (a), rate);
     const auto pitchB = AudioAnalysis::frequencyByZeroCrossings (held (b), rate);
     EXPECT_NEAR (1200.0 * std::log2 (pitchA / pitchB), 0.0, 1.0);

@@ -13,7 +13,7 @@ class ProgramParameterReaderTest : public ::testing::Test
 {
 protected:
     AudioProcessorDummy owner;
-    Params params { owner };
+    Params params{ owner };
 
     float value (const juce::String& id) { return params.getParameterValue (id); }
     void set (const juce::String& id, float v) { params.getParameter (id)->setValueNotifyingHost (v); }
@@ -31,10 +31,10 @@ protected:
     }
 };
 
-const juce::StringArray effectIds { "reverbDryWet", "reverbSize", "reverbDelay", "reverbTone", "delayDryWet",
-                                    "delayTime", "delaySync", "delaySpread", "delayTone", "delayFeedback" };
-const juce::StringArray arpeggiatorIds { "arpenabled", "arpsyncenabled", "arpmode", "arprange", "arprate",
-                                         "voicehold", "miditriggerarp16sync", "midiclocksync", "hostsync", "arpspecialmode" };
+const juce::StringArray effectIds{ "reverbDryWet", "reverbSize", "reverbDelay", "reverbTone", "delayDryWet",
+                                   "delayTime", "delaySync", "delaySpread", "delayTone", "delayFeedback" };
+const juce::StringArray arpeggiatorIds{ "arpenabled", "arpsyncenabled", "arpmode", "arprange", "arprate",
+                                        "voicehold", "miditriggerarp16sync", "midiclocksync", "hostsync", "arpspecialmode" };
 } // namespace
 
 TEST_F (ProgramParameterReaderTest, EmptyProgramGivesDefaultsAndLeavesUnstoredParametersAlone)
@@ -136,8 +136,17 @@ TEST_F (ProgramParameterReaderTest, UntrustedNumbersBecomeDefaultsOrAreHeldInRan
         float expectedVolume; // default 0.5
     };
     const Case cases[] = {
-        { "nan", 0.5f }, { "NaN", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f }, { "1e400", 0.5f },
-        { "1e30", 1.0f }, { "-1e30", 0.0f }, { "7", 1.0f }, { "-0.5", 0.0f }, { "loud", 0.0f }, { "", 0.0f },
+        { "nan", 0.5f },
+        { "NaN", 0.5f },
+        { "inf", 0.5f },
+        { "-inf", 0.5f },
+        { "1e400", 0.5f },
+        { "1e30", 1.0f },
+        { "-1e30", 0.0f },
+        { "7", 1.0f },
+        { "-0.5", 0.0f },
+        { "loud", 0.0f },
+        { "", 0.0f },
     };
 
     for (const auto& c : cases)
