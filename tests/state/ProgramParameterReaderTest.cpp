@@ -128,6 +128,14 @@ TEST_F (ProgramParameterReaderTest, LocksKeepTheirGroups)
     EXPECT_FLOAT_EQ (value (ids::mtsEnabled), 1.0f);
 }
 
+TEST_F (ProgramParameterReaderTest, AttributesThatNameNoParameterAreIgnored)
+{
+    read ("noSuchParameter=\"1\" VOLUME=\"0.9\" pitchwheel=\"1\" midilearn=\"1\" volume=\"0.2\"");
+    EXPECT_FLOAT_EQ (value (ids::volume), 0.2f);
+    EXPECT_FLOAT_EQ (value (ids::pitchwheel), 0.5f) << "host-less parameters never come from a document";
+    EXPECT_FLOAT_EQ (value (ids::midilearn), 0.0f);
+}
+
 TEST_F (ProgramParameterReaderTest, UntrustedNumbersBecomeDefaultsOrAreHeldInRange)
 {
     struct Case

@@ -288,6 +288,8 @@ TEST (ProgramXmlReader, MidiMapEntries)
         { "7", "param=\"0\" controllernumber=\"20\"", 20, "-" },
         { "7", "param=\"59\" controllernumber=\"20\"", 20, "-" },
         { "7", "param=\"-4\" controllernumber=\"20\"", 20, "-" },
+        { "7", "param=\"4294967306\" controllernumber=\"20\"", 20, "-" },
+        { "7", "param=\"10\" controllernumber=\"4294967370\"", 74, "-" },
         { "7", "param=\"volume\" controllernumber=\"20\"", 20, "-" },
         { "7.9", "param=\"10\" controllernumber=\"20\"", 20, "filtercutoff" },
         { "nan", "param=\"10\" controllernumber=\"20\"", 20, "filtercutoff" },
