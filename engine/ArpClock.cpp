@@ -23,8 +23,9 @@ constexpr SyncedStep syncedSteps[18] = {
 
 float usableRate (float sampleRate) noexcept { return sampleRate > 0.0f && std::isfinite (sampleRate) ? sampleRate : 44100.0f; }
 
-// Ticks are counted as the integer part of 6 ÷ multiplier in single precision (35 for "1/4.").
-int ticksFor (float multiplier) noexcept { return std::max (1, static_cast<int> (6.0f / multiplier)); }
+// Ticks per step are the integer part of 6 ÷ the single-precision multiplier, so the dotted rates
+// count one tick short (35 for "1/4.").
+int ticksFor (float multiplier) noexcept { return std::max (1, static_cast<int> (6.0 / (double) multiplier)); }
 } // namespace
 
 ArpClock::ArpClock (float rate)

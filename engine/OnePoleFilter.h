@@ -18,11 +18,13 @@ public:
     /** One sample through the high-pass (input minus low-pass). */
     float processHighPass (float x) noexcept
     {
-        const float g = coefficient;
-        const float v = (x - state) * g;
-        const float lp = state + v;
+        // The integrator runs in double: in float its tiny steps at low cutoffs stall short of a
+        // constant input and leave DC behind.
+        const double g = coefficient.load();
+        const double v = ((double) x - state) * g;
+        const double lp = state + v;
         state = lp + v;
-        return x - lp;
+        return (float) ((double) x - lp);
     }
 
 private:
@@ -31,5 +33,5 @@ private:
     RelaxedAtomic<float> sampleRate { 44100.0f };
     RelaxedAtomic<float> cutoff { 2.6f };
     RelaxedAtomic<float> coefficient { 0.0f };
-    float state = 0.0f;
+    double state = 0.0;
 };

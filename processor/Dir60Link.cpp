@@ -51,15 +51,14 @@ void Dir60Link::queueJob()
         return; // the waiting send will take the copy just made
 
     pool.addJob ([this]
-    {
+                 {
         sendWaiting.store (false);
 
         MapCopy mapCopy;
         for (size_t cc = 0; cc < mapCopy.size(); ++cc)
             mapCopy[cc] = requestedMap[cc].load (std::memory_order_relaxed);
 
-        send (mapCopy);
-    });
+        send (mapCopy); });
 }
 
 void Dir60Link::send (const MapCopy& mapCopy)
@@ -67,7 +66,8 @@ void Dir60Link::send (const MapCopy& mapCopy)
     const auto devices = ports.getAvailableDevices();
 
     const auto* device = std::find_if (devices.begin(), devices.end(),
-                                       [] (const juce::MidiDeviceInfo& info) { return info.name.contains (deviceNamePart); });
+                                       [] (const juce::MidiDeviceInfo& info)
+                                       { return info.name.contains (deviceNamePart); });
     if (device == devices.end())
         return;
 

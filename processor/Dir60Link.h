@@ -26,8 +26,10 @@ public:
 
     static constexpr const char* deviceNamePart = "DIR-60";
 
-    Dir60Link (juce::ThreadPool& pool, MidiOutputPorts& ports, ITreeStateWrapper& parameters, const KivMidiMap& map,
-               Wait wait = [] (int ms) { juce::Thread::sleep (ms); });
+    Dir60Link (
+        juce::ThreadPool& pool, MidiOutputPorts& ports, ITreeStateWrapper& parameters, const KivMidiMap& map,
+        Wait wait = [] (int ms)
+        { juce::Thread::sleep (ms); });
     ~Dir60Link() override;
 
     /** Queues a send of the current map. Allocates; not for the audio thread. */
@@ -54,8 +56,8 @@ private:
     Wait wait;
 
     std::array<std::atomic<std::int16_t>, KivMidiMap::numControllers> requestedMap;
-    std::atomic<bool> sendWaiting { false };
-    std::atomic<bool> audioThreadRequest { false };
+    std::atomic<bool> sendWaiting{ false };
+    std::atomic<bool> audioThreadRequest{ false };
 
     JUCE_DECLARE_NON_COPYABLE (Dir60Link)
 };

@@ -3,12 +3,17 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/Arpeggiator.h"
 #include "engine/DelayEngine.h"
+#include "engine/Lfo.h"
 #include "engine/ReverbEngine.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
 #include "processor/NoteExpressionDispatcher.h"
 #include "processor/ParameterIds.h"
+#include "processor/SystemMidiOutputPorts.h"
+#include "state/FactoryBank.h"
+#include "state/PresetList.h"
 #include "state/ProgramXml.h"
 
 namespace
@@ -33,6 +38,10 @@ KivCore::KivCore()
     aaxClientExtensions = std::make_unique<KivAAXClientExtensions>();
     threadPool = std::make_unique<juce::ThreadPool> (1);
     params = std::make_unique<Params> (*this);
+    properties = std::make_unique<KivProperties> (ParameterIds::presetExtension, FactoryBank::data(), FactoryBank::size(),
+                                                  "Kiv-Lumora");
+    midiOutputPorts = std::make_unique<SystemMidiOutputPorts>();
+    dir60Link = std::make_unique<Dir60Link> (*threadPool, *midiOutputPorts, *params, params->midiMap);
     engineSampleRate = 10.0f;
     midiOutBuffer = std::make_unique<MidiOutBuffer>();
     midiProcessor = std::make_unique<KivMidiProcessorBase> (*params);
@@ -44,6 +53,7 @@ KivCore::KivCore()
         engine->parameterChanged (id, parameter.get());
     });
     synthEngine = std::move (engine);
+    synthEngine->setPresetStepper ([] (int delta, PresetSelectorInterface& selector) { stepPreset (delta, selector); });
 
     mpeProcessor->target = synthEngine.get();
     mpeProcessor->mpeEnabledCallback = [this] (bool enabled) {
@@ -102,7 +112,24 @@ void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& li
 
 void KivCore::loadStartupPreset()
 {
-    // The presets folder and its "default" preset arrive with the settings object.
+    const juce::File folder (properties->getPresetsDirectory());
+    if (! folder.isDirectory())
+        return;
+
+    // Compared without regard to case so the bank's "Default" is found on every file system.
+    const auto wanted = "default." + properties->presetExtension;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        const auto& file = entry.getFile();
+        if (! file.getFileName().equalsIgnoreCase (wanted))
+            continue;
+
+        if (file.existsAsFile())
+            loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
+        return;
+    }
 }
 
 //==============================================================================
@@ -405,19 +432,23 @@ void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
 
 bool KivCore::isMidiOutputEnabled() const noexcept
 {
-    // Until the settings object is wired, a fresh installation's default holds: disabled.
-    return false;
+    // The settings' lock-free mirror: the audio thread never waits for the settings file.
+    return properties != nullptr && ! properties->isMidiOutputDisabled();
 }
 
 //==============================================================================
-// Arpeggiator and LFO entry points: they arrive with the arpeggiator and the LFO.
-void KivCore::arpClockTick() {}
-void KivCore::arpClockStart() {}
-void KivCore::arpStepRequest() {}
-void KivCore::arpSetHold (bool) {}
-void KivCore::arpSyncToHost (float, double) {}
-void KivCore::lfoRestartForNoteOn() {}
-void KivCore::lfoUpdateRate() {}
+void KivCore::arpClockTick() { synthEngine->getArpeggiator().getClock().midiClockTick(); }
+void KivCore::arpClockStart() { synthEngine->getArpeggiator().getClock().midiStart(); }
+void KivCore::arpStepRequest() { synthEngine->getArpeggiator().getClock().requestStep(); }
+void KivCore::arpSetHold (bool hold) { synthEngine->getArpeggiator().setHold (hold); }
+
+void KivCore::arpSyncToHost (float tempo, double quarterNotePosition)
+{
+    synthEngine->getArpeggiator().getClock().syncToHostPosition (tempo, quarterNotePosition);
+}
+
+void KivCore::lfoRestartForNoteOn() { synthEngine->getLfo().restart (! synthEngine->isAnyVoiceActive()); }
+void KivCore::lfoUpdateRate() { synthEngine->updateLfoRate(); }
 
 //==============================================================================
 juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInput,
@@ -440,7 +471,7 @@ void KivCore::handleDirectEvent (const EventHeader& event, int)
 //==============================================================================
 juce::String KivCore::getPresetsDirectory()
 {
-    return {};
+    return properties->getPresetsDirectory();
 }
 
 juce::String KivCore::getCurrentPresetPath()
@@ -448,26 +479,61 @@ juce::String KivCore::getCurrentPresetPath()
     return params->currentPresetPath.get();
 }
 
-void KivCore::loadPreset (juce::String, juce::String, juce::String)
+void KivCore::loadPreset (juce::String presetText, juce::String fullPath, juce::String presetName)
 {
+    if (params->midiMap.learnEnabled.load())
+        return;
+
+    const auto document = juce::parseXML (presetText);
+
+    // Even text that does not parse becomes the current preset, so stepping moves on from it.
+    params->currentPresetPath.set (fullPath);
+
+    if (document != nullptr)
+        restoreStateXml (*document, presetName);
+
+    sendToDir60();
+}
+
+void KivCore::restoreStateXml (const juce::XmlElement& document, const juce::String& presetName)
+{
+    auto& engineState = synthEngine->getEngineState();
+    ProgramState state { *params, engineState.tuningTable, engineState.voiceTunings, mpeProcessor->settings };
+    state.mpeSettingsLocked = mpeProcessor->settingsLocked.load();
+    state.mpeBroadcaster = mpeProcessor.get();
+    ProgramXml::read (&document, state, presetName);
 }
 
 void KivCore::handleAsyncUpdate()
 {
-    // Loads preset number getPendingProgram() once the presets folder is wired.
+    if (properties->programChangesDisabled.load())
+        return;
+
+    loadPresetByIndex (getPendingProgram(), *this);
+}
+
+void KivCore::loadPresetByIndex (int index, PresetSelectorInterface& selector)
+{
+    loadPresetFileAt (index, selector);
 }
 
 void KivCore::sendToDir60()
 {
-    dir60SendPending.store (true, std::memory_order_release);
+    if (! properties->isDir60Enabled())
+        return;
+
+    // The audio thread (controller 39, offline preset steps) only raises a flag; the link's
+    // message-thread timer queues the send.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        dir60Link->request();
+    else
+        dir60Link->requestFromAudioThread();
 }
 
 void KivCore::pollFromMessageThread()
 {
     if (programChangePending.exchange (false, std::memory_order_acquire))
         triggerAsyncUpdate();
-
-    dir60SendPending.exchange (false, std::memory_order_acquire);
 }
 
 //==============================================================================

@@ -14,6 +14,8 @@
 #include "processor/NoteExpressionCapabilities.h"
 #include "processor/Params.h"
 #include "processor/PresetSelectorInterface.h"
+#include "processor/Dir60Link.h"
+#include "state/KivProperties.h"
 #include "state/ProgramState.h"
 #include "engine/StereoSampleEffect.h"
 
@@ -91,6 +93,15 @@ public:
     /** Pushes the MIDI-learnt parameter values to an attached DIR-60 controller, off the audio thread. */
     void sendToDir60();
 
+    /** Applies a program document; a non-empty name becomes the program name. */
+    void restoreStateXml (const juce::XmlElement& document, const juce::String& presetName);
+
+    /** Loads the file at that position of the preset list; nothing when there is none. */
+    void loadPresetByIndex (int index, PresetSelectorInterface& selector);
+
+    KivProperties& getProperties() noexcept { return *properties; }
+    Dir60Link& getDir60Link() noexcept { return *dir60Link; }
+
     Params& getParams() noexcept { return *params; }
     KivMidiProcessorBase& getMidiProcessor() noexcept { return *midiProcessor; }
     KivMpeProcessor& getMpeProcessor() noexcept { return *mpeProcessor; }
@@ -164,12 +175,14 @@ private:
     std::atomic<int> pendingProgram { 0 };
     std::unique_ptr<MidiOutBuffer> midiOutBuffer;
     std::unique_ptr<juce::ThreadPool> threadPool;
+    std::unique_ptr<KivProperties> properties;
+    std::unique_ptr<MidiOutputPorts> midiOutputPorts;
+    std::unique_ptr<Dir60Link> dir60Link; // after the pool: it waits for its running send when destroyed
     std::unique_ptr<StereoSampleEffect> delayStage;
     std::unique_ptr<StereoSampleEffect> reverbStage;
 
     // Requests the audio thread raises for the message thread; the poll hands them on.
     std::atomic<bool> programChangePending { false };
-    std::atomic<bool> dir60SendPending { false };
     MessageThreadPoll messageThreadPoll { [this] { pollFromMessageThread(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivCore)

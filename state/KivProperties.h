@@ -15,10 +15,10 @@ public:
                    juce::File moduleFolder = moduleFolderOfThisBinary());
 
     /** MIDI program changes are ignored; absent key or "true" in any case. */
-    std::atomic<bool> programChangesDisabled { true };
+    std::atomic<bool> programChangesDisabled{ true };
 
     /** The preset menu's MIDI-output tick; absent key or a non-zero integer. */
-    std::atomic<bool> midiOutputDisabled { true };
+    std::atomic<bool> midiOutputDisabled{ true };
 
     /** The preset menu's switches: flip the flag and store the key in one step. */
     void setProgramChangesDisabled (bool disabled);

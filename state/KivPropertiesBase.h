@@ -60,8 +60,8 @@ public:
     /** JUCE's reading of a stored bool: the text's integer value is not 0. */
     static bool readsAsTrue (const juce::String& text) { return text.getIntValue() != 0; }
 
-    const juce::String scaleKey { "scale" };
-    const juce::String specialPresetsDirectoryKey { "specialPresetsDirectory" };
+    const juce::String scaleKey{ "scale" };
+    const juce::String specialPresetsDirectoryKey{ "specialPresetsDirectory" };
     const juce::String productName;
     const juce::String presetExtension;
     juce::PropertiesFile::Options options;
@@ -82,9 +82,9 @@ private:
 
     const juce::File moduleFolder;
 
-    std::atomic<bool> midiOutputDisabledSetting { true };
-    std::atomic<bool> programChangesDisabledSetting { true };
-    std::atomic<bool> dir60Setting { false };
+    std::atomic<bool> midiOutputDisabledSetting{ true };
+    std::atomic<bool> programChangesDisabledSetting{ true };
+    std::atomic<bool> dir60Setting{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivPropertiesBase)
 };

@@ -13,10 +13,11 @@ juce::MidiDeviceInfo device (const juce::String& name, const juce::String& id) {
 struct Dir60LinkTest : public ::testing::Test
 {
     AudioProcessorDummy owner;
-    Params params { owner };
+    Params params{ owner };
     FakeMidiOutputPorts ports;
-    juce::ThreadPool pool { 1 };
-    Dir60Link link { pool, ports, params, params.midiMap, [this] (int ms) { ports.advance (ms); } };
+    juce::ThreadPool pool{ 1 };
+    Dir60Link link{ pool, ports, params, params.midiMap, [this] (int ms)
+                    { ports.advance (ms); } };
 
     void setNormalised (const juce::String& id, float value) { params.getParameter (id)->setValueNotifyingHost (value); }
 
@@ -99,7 +100,8 @@ TEST_F (Dir60LinkTest, TheMapIsTakenWhenRequestedNotWhenSent)
 
     // Hold the pool so the send waits while the map changes.
     juce::WaitableEvent release;
-    pool.addJob ([&release] { release.wait (2000); });
+    pool.addJob ([&release]
+                 { release.wait (2000); });
     link.request();
     params.midiMap.clear();
     release.signal();
@@ -116,7 +118,8 @@ TEST_F (Dir60LinkTest, ABurstOfRequestsQueuesOneSendBehindTheRunningOne)
     params.midiMap.setParameterId (5, ParameterIds::volume);
 
     juce::WaitableEvent release;
-    pool.addJob ([&release] { release.wait (2000); });
+    pool.addJob ([&release]
+                 { release.wait (2000); });
     for (int i = 0; i < 1000; ++i)
         link.request();
     EXPECT_LE (pool.getNumJobs(), 2);

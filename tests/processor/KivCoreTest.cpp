@@ -31,7 +31,7 @@ TEST (KivCore, ConstructionLeavesEngineUnbuiltForAnyRateAndMpeOff)
     EXPECT_EQ (core->getHostTempo(), -1.0f);
     EXPECT_EQ (core->getParams().getParameterValue (ParameterIds::midilearn), 0.0f);
     EXPECT_FALSE (core->getMpeProcessor().isMpeOn());
-    EXPECT_TRUE (core->getCurrentPresetPath().isEmpty());
+    EXPECT_TRUE (core->getCurrentPresetPath().endsWithIgnoreCase ("default.plumora")); // the start-up preset
     EXPECT_EQ (core->getName(), "Kiv-Lumora-V2");
     EXPECT_EQ (core->getAAXPluginIDForMainBusConfig ({}, juce::AudioChannelSet::stereo(), false), 0x78636161);
 }

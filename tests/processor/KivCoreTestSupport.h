@@ -8,6 +8,7 @@
 
 #include "engine/KivRandom.h"
 #include "processor/KivCore.h"
+#include "support/TemporaryHome.h"
 
 namespace KivCoreTestSupport
 {
@@ -75,14 +76,28 @@ inline Stereo render (KivCore& core, const Timeline& events, int numSamples, int
     return out;
 }
 
+/** A processor in a home folder of its own (settings and unpacked presets never meet another test's). */
+struct TestCore
+{
+    std::unique_ptr<TemporaryHome> home = std::make_unique<TemporaryHome>();
+    std::unique_ptr<KivCore> core;
+
+    KivCore& operator*() const noexcept { return *core; }
+    KivCore* operator->() const noexcept { return core.get(); }
+    void reset() { core.reset(); }
+};
+
 /** A processor set up the same way every time: offline rendering (parameter changes from MIDI apply
     at once) and a fixed random seed. */
-inline std::unique_ptr<KivCore> makeCore (std::uint32_t seed = 1234)
+inline TestCore makeCore (std::uint32_t seed = 1234, bool ownHome = true)
 {
+    TestCore test;
+    if (! ownHome)
+        test.home.reset();
     KivRandom::seed (seed);
-    auto core = std::make_unique<KivCore>();
-    core->setNonRealtime (true);
-    return core;
+    test.core = std::make_unique<KivCore>();
+    test.core->setNonRealtime (true);
+    return test;
 }
 
 inline void setParameter (KivCore& core, const juce::String& id, float normalised)

@@ -67,7 +67,7 @@ TEST (FactoryBank, EveryEntryIsACompleteProgramNamedAfterItsFile)
             EXPECT_TRUE (program->hasAttribute ("category"));
         }
 
-        EXPECT_TRUE (entry->getStringAttribute ("soundbank").isNotEmpty() || ! path.contains ("/"));
+        EXPECT_TRUE (entry->getStringAttribute ("soundbank").isNotEmpty() || !path.contains ("/"));
         EXPECT_TRUE (entry->getStringAttribute ("tags").isNotEmpty());
     }
 
@@ -75,9 +75,12 @@ TEST (FactoryBank, EveryEntryIsACompleteProgramNamedAfterItsFile)
     EXPECT_TRUE (paths.contains ("Default Stereo.plumora"));
     EXPECT_GT (olderEntries, 0);
 
-    auto depthOf = [] (const juce::String& p) { return p.retainCharacters ("/").length(); };
-    EXPECT_TRUE (std::any_of (paths.begin(), paths.end(), [&] (auto& p) { return depthOf (p) == 1; }));
-    EXPECT_TRUE (std::any_of (paths.begin(), paths.end(), [&] (auto& p) { return depthOf (p) == 2; }));
+    auto depthOf = [] (const juce::String& p)
+    { return p.retainCharacters ("/").length(); };
+    EXPECT_TRUE (std::any_of (paths.begin(), paths.end(), [&] (auto& p)
+                              { return depthOf (p) == 1; }));
+    EXPECT_TRUE (std::any_of (paths.begin(), paths.end(), [&] (auto& p)
+                              { return depthOf (p) == 2; }));
     EXPECT_GE (paths.size(), 24);
 }
 

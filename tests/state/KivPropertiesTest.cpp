@@ -115,8 +115,7 @@ TEST_F (SettingsTest, UiScaleIsClampedAndKeysIgnoreCase)
 {
     auto settings = make();
 
-    const std::pair<float, double> cases[] = { { 10.0f, 6.0 }, { 0.0f, 0.1f }, { 6.0f, 6.0 }, { 0.1f, 0.1f },
-                                               { 1.5f, 1.5 }, { -3.0f, 0.1f }, { std::numeric_limits<float>::quiet_NaN(), 1.0 } };
+    const std::pair<float, double> cases[] = { { 10.0f, 6.0 }, { 0.0f, 0.1f }, { 6.0f, 6.0 }, { 0.1f, 0.1f }, { 1.5f, 1.5 }, { -3.0f, 0.1f }, { std::numeric_limits<float>::quiet_NaN(), 1.0 } };
     for (const auto& [given, expected] : cases)
     {
         settings->setUiScale (given);
@@ -160,7 +159,7 @@ TEST_F (SettingsTest, PresetsFolderPrefersTheModuleFolderThenTheUsersThenTheFall
     EXPECT_EQ (settings->getPresetsDirectory(), juce::File::addTrailingSeparator (userFolder.getFullPathName()));
 
     userFolder.setReadOnly (true);
-    if (! userFolder.hasWriteAccess()) // running as root grants write access anyway
+    if (!userFolder.hasWriteAccess()) // running as root grants write access anyway
         EXPECT_EQ (settings->getPresetsDirectory(), fallback);
     userFolder.setReadOnly (false);
 
@@ -172,7 +171,7 @@ TEST_F (SettingsTest, PresetsFolderPrefersTheModuleFolderThenTheUsersThenTheFall
 TEST_F (SettingsTest, CleanStartUnpacksTheBankAndKeepsEntriesInsideTheFolder)
 {
     const auto bank = smallBank.replace ("</programs>\n", "")
-                      + R"(<kiv curprogram="0" version="8" presetName="Out" path="../outside.plumora"/>
+        + R"(<kiv curprogram="0" version="8" presetName="Out" path="../outside.plumora"/>
   <kiv curprogram="0" version="8" presetName="Abs" path="/tmp/lumora-absolute.plumora"/>
   <kiv curprogram="0" version="8" presetName="Deep" path="Bank B/../../climb.plumora"/>
 </programs>)";

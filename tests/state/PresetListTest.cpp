@@ -10,7 +10,7 @@ struct PresetListTest : public ::testing::Test
 {
     TemporaryHome temp;
     juce::File root = temp.scratch ("presets");
-    RecordingPresetSelector selector { root };
+    RecordingPresetSelector selector{ root };
 
     juce::File add (const juce::String& relativePath)
     {
@@ -37,8 +37,8 @@ TEST_F (PresetListTest, ListsEveryPresetAtAnyDepthInNaturalOrderIgnoringCase)
         add (path);
     root.getChildFile ("folder.plumora").createDirectory();
 
-    const juce::StringArray expected { ".hidden.plumora", "a2.plumora", "a10.plumora", "b0.plumora", "B1.plumora",
-                                       "Bank/Sub/y.plumora", "Bank/x.plumora", "Bank/X2.PLUMORA" };
+    const juce::StringArray expected{ ".hidden.plumora", "a2.plumora", "a10.plumora", "b0.plumora", "B1.plumora",
+                                      "Bank/Sub/y.plumora", "Bank/x.plumora", "Bank/X2.PLUMORA" };
     EXPECT_EQ (listedRelative(), expected);
 }
 

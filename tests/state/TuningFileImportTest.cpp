@@ -12,7 +12,7 @@ namespace
 {
 struct TuningImportTest : public ::testing::Test
 {
-    TuningTable table { juce::File() };
+    TuningTable table{ juce::File() };
 
     float pitch (int note) const { return table.pitches[(size_t) note]; }
 
@@ -47,20 +47,20 @@ TEST_F (TuningImportTest, TheTuningSectionServesWhenThereIsNoExactOne)
 TEST_F (TuningImportTest, LinesThatDoNotParseOrPointNowhereAreSkipped)
 {
     load ("[Exact Tuning]\n"
-          "note 128=100\n"          // past the last note
-          "note -1=100\n"           // before the first
-          "note 5=-100\n"           // below note 0
-          "Note 6=700\n"            // capital N
-          "note 7\n"                // no value
+          "note 128=100\n" // past the last note
+          "note -1=100\n"  // before the first
+          "note 5=-100\n"  // below note 0
+          "Note 6=700\n"   // capital N
+          "note 7\n"       // no value
           "note 8=nan\n"
           "note 9=inf\n"
-          "note 10=1e40\n"          // overflows a float
-          "note 11=99999999\n"      // absurdly high
+          "note 10=1e40\n"     // overflows a float
+          "note 11=99999999\n" // absurdly high
           "garbage ===== !!\n"
           "\x01\x02 binary \x7f\n"
           "note 12=0\n"
           "note 13=1300\nnote 13=1250\n" // the last one wins
-          "note 14=16000\n");       // the highest pitch allowed
+          "note 14=16000\n");            // the highest pitch allowed
 
     expectEqualTempered ({ 5, 6, 7, 8, 9, 10, 11, 127 });
     EXPECT_FLOAT_EQ (pitch (12), 0.0f);

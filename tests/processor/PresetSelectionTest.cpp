@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "engine/SynthEngine.h"
+#include "processor/ParameterIds.h"
+#include "state/FactoryBank.h"
+#include "state/PresetList.h"
+#include "state/TuningFileImport.h"
+#include "support/TemporaryHome.h"
+
+#include "KivCoreTestSupport.h"
+
+using namespace KivCoreTestSupport;
+
+namespace
+{
+struct PresetSelectionTest : public ::testing::Test
+{
+    TemporaryHome temp; // before the processor: it reads HOME while it is built
+    juce::File root = temp.fallbackPresets();
+
+    // These tests share one home across several processors, so they keep the fixture's.
+    static TestCore makeCore() { return KivCoreTestSupport::makeCore (1234, false); }
+
+    juce::Array<juce::File> presetList() { return findPresetFiles (root, "plumora"); }
+
+    int bankEntries()
+    {
+        auto bank = juce::parseXML (juce::String::fromUTF8 (FactoryBank::data(), FactoryBank::size()));
+        return bank != nullptr ? bank->getNumChildElements() : -1;
+    }
+
+    static void sendProgramChanges (KivCore& core, std::initializer_list<int> programs)
+    {
+        Timeline events;
+        int position = 0;
+        for (auto program : programs)
+            events.push_back ({ position++, juce::MidiMessage::programChange (1, program) });
+        render (core, events, 256, 256);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (120); // the hand-over timer and the async update
+    }
+
+    static void press (KivCore& core, const juce::String& arrow)
+    {
+        setParameter (core, arrow, 1.0f);
+        setParameter (core, arrow, 0.0f);
+    }
+
+    static void writePreset (const juce::File& file, const juce::String& programName, float cutoff)
+    {
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText ("<kiv curprogram=\"0\" version=\"8\"><programs><program programname=\"" + programName
+                              + "\" filtercutoff=\"" + juce::String (cutoff) + "\"/></programs></kiv>");
+    }
+};
+} // namespace
+
+TEST_F (PresetSelectionTest, AFreshHomeGetsTheBankAndStartsWithDefault)
+{
+    auto core = makeCore();
+
+    EXPECT_EQ (presetList().size(), bankEntries());
+    EXPECT_EQ (core->getParams().programName.get(), "Default");
+    EXPECT_EQ (core->getCurrentPresetPath(), root.getChildFile ("Default.plumora").getFullPathName());
+    EXPECT_EQ (core->getPresetsDirectory(), juce::File::addTrailingSeparator (root.getFullPathName()));
+
+    // The document's values are in force, not the layout's defaults.
+    auto document = juce::parseXML (root.getChildFile ("Default.plumora"));
+    ASSERT_NE (document, nullptr);
+    const auto* program = document->getChildByName ("programs")->getChildByName ("program");
+    EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::filtercutoff),
+                 program->getDoubleAttribute (ParameterIds::filtercutoff), 1.0e-6);
+    EXPECT_NE (core->getParams().getParameterValue (ParameterIds::filtercutoff), 1.0f);
+}
+
+TEST_F (PresetSelectionTest, TheStartupPresetIsFoundWhateverTheCaseOfItsName)
+{
+    writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
+    writePreset (root.getChildFile ("DEFAULT.PLUMORA"), "Mine", 0.3f);
+
+    auto core = makeCore();
+    EXPECT_EQ (core->getParams().programName.get(), "DEFAULT");
+    EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::filtercutoff), 0.3f, 1.0e-6);
+    EXPECT_FALSE (root.getChildFile ("Default Stereo.plumora").exists()); // a folder with a subfolder is not unpacked into
+}
+
+TEST_F (PresetSelectionTest, WithoutADefaultPresetNothingIsLoaded)
+{
+    writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
+
+    auto core = makeCore();
+    EXPECT_EQ (core->getParams().programName.get(), "Startup");
+    EXPECT_TRUE (core->getCurrentPresetPath().isEmpty());
+}
+
+TEST_F (PresetSelectionTest, AnEditedFactoryPresetIsNeverOverwritten)
+{
+    makeCore();
+    const auto edited = root.getChildFile ("Lumora Classics/Bass/Acid Squelch.plumora");
+    ASSERT_TRUE (edited.existsAsFile());
+    writePreset (edited, "My Acid", 0.9f);
+    const auto before = edited.loadFileAsString();
+
+    makeCore();
+    EXPECT_EQ (edited.loadFileAsString(), before);
+}
+
+TEST_F (PresetSelectionTest, ProgramChangesSelectFilesOnlyWhenEnabled)
+{
+    auto core = makeCore();
+    const auto files = presetList();
+    const auto startPath = core->getCurrentPresetPath();
+
+    sendProgramChanges (*core, { 0 });
+    EXPECT_EQ (core->getCurrentPresetPath(), startPath) << "disabled until the settings say otherwise";
+
+    core->getProperties().setProgramChangesDisabled (false);
+
+    sendProgramChanges (*core, { 0 });
+    EXPECT_EQ (core->getCurrentPresetPath(), files[0].getFullPathName());
+    EXPECT_EQ (core->getParams().programName.get(), files[0].getFileNameWithoutExtension());
+
+    sendProgramChanges (*core, { 3, 5 });
+    EXPECT_EQ (core->getCurrentPresetPath(), files[5].getFullPathName());
+
+    sendProgramChanges (*core, { files.size() });
+    EXPECT_EQ (core->getCurrentPresetPath(), files[5].getFullPathName());
+
+    core->getProperties().setProgramChangesDisabled (true);
+    sendProgramChanges (*core, { 1 });
+    EXPECT_EQ (core->getCurrentPresetPath(), files[5].getFullPathName());
+}
+
+TEST_F (PresetSelectionTest, PresetArrowsStepThroughTheSortedListAndStopAtTheEnds)
+{
+    auto core = makeCore();
+    const auto files = presetList();
+    const auto start = files.indexOf (juce::File (core->getCurrentPresetPath()));
+    ASSERT_GE (start, 0);
+    ASSERT_LT (start + 1, files.size());
+
+    press (*core, ParameterIds::presetup);
+    EXPECT_EQ (core->getCurrentPresetPath(), files[start + 1].getFullPathName());
+    EXPECT_EQ (core->getParams().programName.get(), files[start + 1].getFileNameWithoutExtension());
+    press (*core, ParameterIds::presetdown);
+    EXPECT_EQ (core->getCurrentPresetPath(), files[start].getFullPathName());
+
+    core->loadPresetByIndex (files.size() - 1, *core);
+    press (*core, ParameterIds::presetup);
+    EXPECT_EQ (core->getCurrentPresetPath(), files.getLast().getFullPathName());
+
+    core->loadPresetByIndex (0, *core);
+    press (*core, ParameterIds::presetdown);
+    EXPECT_EQ (core->getCurrentPresetPath(), files[0].getFullPathName());
+}
+
+TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOnlyMovesThePath)
+{
+    auto core = makeCore();
+    auto& params = core->getParams();
+    const auto path = core->getCurrentPresetPath();
+    const auto cutoff = params.getParameterValue (ParameterIds::filtercutoff);
+    const auto other = root.getChildFile ("Lumora Classics/Pad/Glass Pad.plumora");
+
+    params.midiMap.learnEnabled = true;
+    core->loadPreset (other.loadFileAsString(), other.getFullPathName(), "Glass Pad");
+    EXPECT_EQ (core->getCurrentPresetPath(), path);
+    EXPECT_EQ (params.getParameterValue (ParameterIds::filtercutoff), cutoff);
+    params.midiMap.learnEnabled = false;
+
+    core->loadPreset ("this is { not xml", "/elsewhere/broken.plumora", "broken");
+    EXPECT_EQ (core->getCurrentPresetPath(), "/elsewhere/broken.plumora");
+    EXPECT_EQ (params.getParameterValue (ParameterIds::filtercutoff), cutoff);
+    EXPECT_EQ (params.programName.get(), "Default");
+}
+
+TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
+{
+    auto core = makeCore();
+    const double rate = 48000.0;
+
+    Timeline phrase;
+    int position = 0;
+    for (int note : { 48, 55, 60, 64, 67 })
+    {
+        phrase.push_back ({ position, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
+        phrase.push_back ({ position + 4800, juce::MidiMessage::noteOff (1, note) });
+        position += 6000;
+    }
+
+    for (const auto& file : presetList())
+    {
+        SCOPED_TRACE (file.getRelativePathFrom (root));
+        core->loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
+        core->releaseResources();
+
+        const auto out = render (*core, phrase, position + 12000, 512, rate);
+        EXPECT_TRUE (out.allFinite());
+        EXPECT_GT (out.peak(), 0.01f) << "audible";
+        EXPECT_LT (out.peak(), 1.0f) << "a plain phrase leaves headroom";
+    }
+}
+
+TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
+{
+    auto core = makeCore();
+    setParameter (*core, ParameterIds::dcosuboscenabled, 0.0f);
+    setParameter (*core, ParameterIds::filtercutoff, 0.8f);
+    const double rate = 48000.0;
+    const Timeline note{ { 0, juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100) } };
+
+    auto pitchOfA = [&]
+    {
+        core->releaseResources();
+        const auto out = render (*core, note, 24000, 512, rate);
+        return pitchOf (out, 6000, 24000, rate);
+    };
+
+    EXPECT_NEAR (pitchOfA(), 440.0, 440.0 * 0.003);
+
+    auto file = temp.scratch ("raised.tun");
+    file.replaceWithText ("[Exact Tuning]\nnote 69=7000\n");
+    ASSERT_TRUE (TuningFileImport::importTuning (juce::URL (file), core->getSynthEngine().getEngineState().tuningTable,
+                                                 core->getProperties()));
+
+    EXPECT_NEAR (pitchOfA(), 466.16, 466.16 * 0.003); // one semitone up, to a few cents
+}
+
+TEST_F (PresetSelectionTest, OlderFactoryEntriesAreConvertedWhenLoaded)
+{
+    auto core = makeCore();
+    const auto old = root.getChildFile ("Heritage/Arp/Old Synced Arp.plumora");
+    ASSERT_TRUE (old.existsAsFile());
+    ASSERT_EQ (juce::parseXML (old)->getIntAttribute ("version"), 4);
+
+    core->loadPreset (old.loadFileAsString(), old.getFullPathName(), "Old Synced Arp");
+
+    // Stored as 0.5 on the old twelve-step synced scale: step 5, six steps into today's scale.
+    EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::arprate), 11.0f / 17.0f, 1.0e-6);
+    EXPECT_EQ (core->getParams().programName.get(), "Old Synced Arp");
+}
+
+TEST_F (PresetSelectionTest, ALinkLoopInThePresetsFolderDoesNotHangStartUp)
+{
+    writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
+    ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Bank/again"), true));
+
+    auto core = makeCore();
+    EXPECT_EQ (core->getParams().programName.get(), "Startup");
+
+    core->loadPresetByIndex (0, *core);
+    EXPECT_TRUE (core->getCurrentPresetPath().endsWith ("Other.plumora"));
+}
