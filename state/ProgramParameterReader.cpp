@@ -18,7 +18,7 @@ struct Stored
 };
 
 // Each list is in the order the values are set: listeners hear of them in this order.
-const std::array<Stored, 44> mainGroup { {
+const std::array<Stored, 44> mainGroup{ {
     { ids::unisonovoices },
     { ids::unisonodetune, 0.1f },
     { ids::unsionospread },
@@ -65,7 +65,7 @@ const std::array<Stored, 44> mainGroup { {
     { ids::portamentotimeenabled },
 } };
 
-const std::array<Stored, 10> effectGroup { {
+const std::array<Stored, 10> effectGroup{ {
     { ids::reverbDryWet },
     { ids::reverbSize, 0.8f },
     { ids::reverbDelay },
@@ -79,7 +79,7 @@ const std::array<Stored, 10> effectGroup { {
 } };
 
 // The arpeggiator group without "arpspecialmode", which goes through its own conversion.
-const std::array<Stored, 9> arpeggiatorGroup { {
+const std::array<Stored, 9> arpeggiatorGroup{ {
     { ids::arpenabled },
     { ids::arpsyncenabled },
     { ids::arpmode },
@@ -91,7 +91,7 @@ const std::array<Stored, 9> arpeggiatorGroup { {
     { ids::hostsync },
 } };
 
-const std::array<Stored, 4> lastGroup { {
+const std::array<Stored, 4> lastGroup{ {
     { ids::maxpoly, 0.45f },
     { ids::keytranspose, 0.5f },
     { ids::lfomanualtriggerenabled },
@@ -100,9 +100,10 @@ const std::array<Stored, 4> lastGroup { {
 
 // Free LFO rates of the old three-way rate switch, in the order of its positions.
 constexpr float oneThirtyFirst = 0.032258064f;
-const std::array<float, 14> oldLfoRates = [] {
-    constexpr std::array<float, 14> multiples { 29, 26, 23, 20, 17, 14, 31, 28, 25, 22, 27, 24, 21, 18 };
-    std::array<float, 14> rates {};
+const std::array<float, 14> oldLfoRates = []
+{
+    constexpr std::array<float, 14> multiples{ 29, 26, 23, 20, 17, 14, 31, 28, 25, 22, 27, 24, 21, 18 };
+    std::array<float, 14> rates{};
     for (size_t i = 0; i < rates.size(); ++i)
         rates[i] = multiples[i] * oneThirtyFirst;
     return rates;
@@ -175,7 +176,7 @@ void readArpeggiatorGroup (Params& params, const juce::XmlElement& program, floa
 
 void readProgram (const juce::XmlElement& program, Params& params, float version, bool tuningLocked)
 {
-    if (! DocumentValues::isNamed (program, "program"))
+    if (!DocumentValues::isNamed (program, "program"))
         return;
 
     params.programName.set (program.getStringAttribute ("programname", "Not Saved"));
@@ -183,16 +184,16 @@ void readProgram (const juce::XmlElement& program, Params& params, float version
     if (params.currentPresetPath.get().isEmpty())
         params.currentPresetPath.set (program.getStringAttribute ("path"));
 
-    if (! tuningLocked)
+    if (!tuningLocked)
         setValue (params, ids::mtsEnabled, DocumentValues::unitFloat (program, ids::mtsEnabled, 0.0f));
 
     setGroup (params, program, mainGroup);
 
     // The locks are looked at when their group is reached; they are never read from the document.
-    if (! isOn (params, ids::paramfxlock))
+    if (!isOn (params, ids::paramfxlock))
         setGroup (params, program, effectGroup);
 
-    if (! isOn (params, ids::arpnotloadsettings))
+    if (!isOn (params, ids::arpnotloadsettings))
         readArpeggiatorGroup (params, program, version);
 
     setGroup (params, program, lastGroup);

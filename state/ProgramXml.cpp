@@ -33,7 +33,7 @@ void writeMetadata (juce::XmlElement& root, Params& params)
     if (metadata.soundbank.isNotEmpty())
         root.setAttribute (ids::soundbank, metadata.soundbank);
 
-    if (! metadata.tags.isEmpty())
+    if (!metadata.tags.isEmpty())
     {
         metadata.tags.removeDuplicates (true);
         metadata.tags.removeEmptyStrings (true);
@@ -147,7 +147,7 @@ void resetMetadata (Params& params, const juce::XmlElement& root)
 {
     auto metadata = params.currentPresetMetadata.get();
     const auto index = metadata.index;
-    metadata = PresetMetadata {};
+    metadata = PresetMetadata{};
     metadata.index = index;
     // The tag list starts empty, not with one blank tag: a blank would be written back as an empty
     // "tags" attribute, so saving, restoring and saving again would never give the same document.
@@ -202,7 +202,8 @@ void readVoiceTunings (const juce::XmlElement& program, VoiceTuningList& list)
         if (set == list.items.end())
             break;
 
-        const auto value = [element] (const char* name) { return DocumentValues::unitFloat (*element, name, 0.5f); };
+        const auto value = [element] (const char* name)
+        { return DocumentValues::unitFloat (*element, name, 0.5f); };
         set->setCutoff (value ("cutoff"));
         set->setDetune (value ("detune"));
         set->setAttack (value ("attack"));
@@ -222,7 +223,8 @@ void readMpeSettings (const juce::XmlElement& program, MpeSettings& settings)
         return;
 
     // Each value falls back to the default just restored.
-    const auto read = [element] (RelaxedAtomic<float>& field, const char* name) {
+    const auto read = [element] (RelaxedAtomic<float>& field, const char* name)
+    {
         field = DocumentValues::unitFloat (*element, name, field);
     };
     read (settings.crossfade1, "crossfade1");
@@ -252,7 +254,7 @@ void readMidiMap (const juce::XmlElement& root, KivMidiMap& map, float version)
         {
             // Old maps name parameters by number; controller 0 and the data-entry controller 6 were never mappable.
             const auto controller = DocumentValues::integer (*entry, "controllernumber", -1);
-            if (! entry->hasAttribute ("param") || controller < 1 || controller > 127 || controller == 6)
+            if (!entry->hasAttribute ("param") || controller < 1 || controller > 127 || controller == 6)
                 continue;
 
             const auto& id = legacyMidiMapIndex (DocumentValues::integer (*entry, "param", 0));
@@ -277,7 +279,7 @@ void readMidiMap (const juce::XmlElement& root, KivMidiMap& map, float version)
 
 void ProgramXml::read (const juce::XmlElement* root, ProgramState& state, const juce::String& presetName)
 {
-    if (root == nullptr || ! DocumentValues::isNamed (*root, "kiv"))
+    if (root == nullptr || !DocumentValues::isNamed (*root, "kiv"))
         return;
 
     auto& params = state.params;
@@ -297,13 +299,13 @@ void ProgramXml::read (const juce::XmlElement* root, ProgramState& state, const 
         if (presetName.isNotEmpty())
             params.programName.set (presetName);
 
-        if (! tuningLocked)
+        if (!tuningLocked)
             readTuning (program, state.tuning);
 
-        if (! state.voiceTunings.locked)
+        if (!state.voiceTunings.locked)
             readVoiceTunings (program, state.voiceTunings);
 
-        if (! state.mpeSettingsLocked)
+        if (!state.mpeSettingsLocked)
         {
             readMpeSettings (program, state.mpeSettings);
             if (state.mpeBroadcaster != nullptr)

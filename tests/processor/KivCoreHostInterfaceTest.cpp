@@ -206,7 +206,7 @@ TEST (KivCoreHostInterface, ForeignTruncatedOrEmptyBlocksRestoreNothing)
 
     std::vector<juce::MemoryBlock> blocks;
     blocks.emplace_back (before.getData(), before.getSize() / 2); // cut mid-document
-    blocks.emplace_back (before.getData(), 8);                     // header only
+    blocks.emplace_back (before.getData(), 8);                    // header only
     blocks.emplace_back (before.getData(), 3);
     {
         juce::MemoryBlock foreign (before);

@@ -13,7 +13,7 @@ class ProgramParameterReaderTest : public ::testing::Test
 {
 protected:
     AudioProcessorDummy owner;
-    Params params { owner };
+    Params params{ owner };
 
     float value (const juce::String& id) { return params.getParameterValue (id); }
     void set (const juce::String& id, float v) { params.getParameter (id)->setValueNotifyingHost (v); }
@@ -31,10 +31,10 @@ protected:
     }
 };
 
-const juce::StringArray effectIds { "reverbDryWet", "reverbSize", "reverbDelay", "reverbTone", "delayDryWet",
-                                    "delayTime", "delaySync", "delaySpread", "delayTone", "delayFeedback" };
-const juce::StringArray arpeggiatorIds { "arpenabled", "arpsyncenabled", "arpmode", "arprange", "arprate",
-                                         "voicehold", "miditriggerarp16sync", "midiclocksync", "hostsync", "arpspecialmode" };
+const juce::StringArray effectIds{ "reverbDryWet", "reverbSize", "reverbDelay", "reverbTone", "delayDryWet",
+                                   "delayTime", "delaySync", "delaySpread", "delayTone", "delayFeedback" };
+const juce::StringArray arpeggiatorIds{ "arpenabled", "arpsyncenabled", "arpmode", "arprange", "arprate",
+                                        "voicehold", "miditriggerarp16sync", "midiclocksync", "hostsync", "arpspecialmode" };
 } // namespace
 
 TEST_F (ProgramParameterReaderTest, EmptyProgramGivesDefaultsAndLeavesUnstoredParametersAlone)
@@ -128,6 +128,14 @@ TEST_F (ProgramParameterReaderTest, LocksKeepTheirGroups)
     EXPECT_FLOAT_EQ (value (ids::mtsEnabled), 1.0f);
 }
 
+TEST_F (ProgramParameterReaderTest, AttributesThatNameNoParameterAreIgnored)
+{
+    read ("noSuchParameter=\"1\" VOLUME=\"0.9\" pitchwheel=\"1\" midilearn=\"1\" volume=\"0.2\"");
+    EXPECT_FLOAT_EQ (value (ids::volume), 0.2f);
+    EXPECT_FLOAT_EQ (value (ids::pitchwheel), 0.5f) << "host-less parameters never come from a document";
+    EXPECT_FLOAT_EQ (value (ids::midilearn), 0.0f);
+}
+
 TEST_F (ProgramParameterReaderTest, UntrustedNumbersBecomeDefaultsOrAreHeldInRange)
 {
     struct Case
@@ -136,8 +144,17 @@ TEST_F (ProgramParameterReaderTest, UntrustedNumbersBecomeDefaultsOrAreHeldInRan
         float expectedVolume; // default 0.5
     };
     const Case cases[] = {
-        { "nan", 0.5f }, { "NaN", 0.5f }, { "inf", 0.5f }, { "-inf", 0.5f }, { "1e400", 0.5f },
-        { "1e30", 1.0f }, { "-1e30", 0.0f }, { "7", 1.0f }, { "-0.5", 0.0f }, { "loud", 0.0f }, { "", 0.0f },
+        { "nan", 0.5f },
+        { "NaN", 0.5f },
+        { "inf", 0.5f },
+        { "-inf", 0.5f },
+        { "1e400", 0.5f },
+        { "1e30", 1.0f },
+        { "-1e30", 0.0f },
+        { "7", 1.0f },
+        { "-0.5", 0.0f },
+        { "loud", 0.0f },
+        { "", 0.0f },
     };
 
     for (const auto& c : cases)

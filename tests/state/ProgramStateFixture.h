@@ -15,8 +15,8 @@
 struct ProgramStateParts
 {
     AudioProcessorDummy owner;
-    Params params { owner };
-    TuningTable tuning { juce::File() };
+    Params params{ owner };
+    TuningTable tuning{ juce::File() };
     VoiceTuningList voiceTunings;
     MpeSettings mpeSettings;
     bool mpeSettingsLocked = false;

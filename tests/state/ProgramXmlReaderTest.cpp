@@ -11,7 +11,7 @@ juce::String document (const juce::String& programBody, const juce::String& root
                        const juce::String& programAttributes = {}, const juce::String& afterPrograms = {})
 {
     return "<kiv " + rootAttributes + "><programs><program " + programAttributes + ">" + programBody
-           + "</program></programs>" + afterPrograms + "</kiv>";
+        + "</program></programs>" + afterPrograms + "</kiv>";
 }
 
 juce::String entries (int count, const std::function<juce::String (int)>& attributes)
@@ -56,8 +56,7 @@ TEST (ProgramXmlReader, CurProgramChoosesTheProgramElement)
         const char* curprogram;
         float expectedVolume;
     };
-    const Case cases[] = { { nullptr, 0.1f }, { "0", 0.1f }, { "1", 0.2f }, { "2", 0.1f }, { "-1", 0.1f },
-                           { "nan", 0.1f }, { "4294967297", 0.1f }, { "-2147483648", 0.1f } };
+    const Case cases[] = { { nullptr, 0.1f }, { "0", 0.1f }, { "1", 0.2f }, { "2", 0.1f }, { "-1", 0.1f }, { "nan", 0.1f }, { "4294967297", 0.1f }, { "-2147483648", 0.1f } };
 
     for (const auto& c : cases)
     {
@@ -92,14 +91,16 @@ TEST (ProgramXmlReader, TuningTable)
     parts.tuning.pitches[100] = 3.0f;
 
     // Five entries set notes 0..4; the rest go back to equal temperament. Any child name counts.
-    parts.read (document ("<tuningtable name=\"Five\">" + entries (5, [] (int i) { return "tuning=\"" + juce::String (i * 2) + "\""; })
+    parts.read (document ("<tuningtable name=\"Five\">" + entries (5, [] (int i)
+                                                                   { return "tuning=\"" + juce::String (i * 2) + "\""; })
                           + "</tuningtable>"));
     EXPECT_EQ (parts.tuning.name.get(), "Five");
     for (int note = 0; note < 128; ++note)
         EXPECT_FLOAT_EQ (parts.tuning.pitches[(size_t) note], note < 5 ? (float) note * 2.0f : (float) note) << note;
 
     // An entry without a pitch keeps its note's own; untrusted numbers never reach the table.
-    parts.read (document ("<tuningtable>" + entries (12, [] (int i) {
+    parts.read (document ("<tuningtable>" + entries (12, [] (int i)
+                                                     {
                               switch (i)
                               {
                                   case 7: return juce::String();
@@ -108,8 +109,8 @@ TEST (ProgramXmlReader, TuningTable)
                                   case 10: return juce::String ("tuning=\"1e300\"");
                                   case 11: return juce::String ("tuning=\"-1e38\"");
                                   default: return "tuning=\"" + juce::String (i) + ".5\"";
-                              }
-                          }) + "</tuningtable>"));
+                              } })
+                          + "</tuningtable>"));
     EXPECT_EQ (parts.tuning.name.get(), "");
     EXPECT_FLOAT_EQ (parts.tuning.pitches[6], 6.5f);
     EXPECT_FLOAT_EQ (parts.tuning.pitches[7], 7.0f);
@@ -123,7 +124,9 @@ TEST (ProgramXmlReader, TuningTable)
     }
 
     // More entries than notes: the table takes 128 and nothing is written past it.
-    parts.read (document ("<tuningtable>" + entries (300, [] (int i) { return "tuning=\"" + juce::String (i + 1) + "\""; }) + "</tuningtable>"));
+    parts.read (document ("<tuningtable>" + entries (300, [] (int i)
+                                                     { return "tuning=\"" + juce::String (i + 1) + "\""; })
+                          + "</tuningtable>"));
     EXPECT_FLOAT_EQ (parts.tuning.pitches[0], 1.0f);
     EXPECT_FLOAT_EQ (parts.tuning.pitches[127], 128.0f);
 
@@ -285,6 +288,8 @@ TEST (ProgramXmlReader, MidiMapEntries)
         { "7", "param=\"0\" controllernumber=\"20\"", 20, "-" },
         { "7", "param=\"59\" controllernumber=\"20\"", 20, "-" },
         { "7", "param=\"-4\" controllernumber=\"20\"", 20, "-" },
+        { "7", "param=\"4294967306\" controllernumber=\"20\"", 20, "-" },
+        { "7", "param=\"10\" controllernumber=\"4294967370\"", 74, "-" },
         { "7", "param=\"volume\" controllernumber=\"20\"", 20, "-" },
         { "7.9", "param=\"10\" controllernumber=\"20\"", 20, "filtercutoff" },
         { "nan", "param=\"10\" controllernumber=\"20\"", 20, "filtercutoff" },
@@ -302,8 +307,12 @@ TEST (ProgramXmlReader, MidiMapEntries)
         const juce::String expected = juce::String (c.expected) == "-" ? ids::adsrattack : juce::String (c.expected);
         EXPECT_EQ (map.getParameterId (c.controller), expected) << "version " << c.version << ": " << c.entry;
         for (int controller : { 0, 6, 20, 74, 127 })
+        {
             if (controller != c.controller)
+            {
                 EXPECT_EQ (map.getParameterId (controller), ids::adsrattack) << "version " << c.version << ": " << c.entry;
+            }
+        }
     }
 }
 
@@ -349,22 +358,18 @@ TEST (ProgramXmlReader, OlderVersionsConvert)
 
     const Case cases[] = {
         { nullptr, "arpspecialmode=\"0.5\"", "param=\"36\" controllernumber=\"30\"", { { ids::arpspecialmode, 0.33333334f } }, 30, "arprate" },
-        { "1.0", "arpspecialmode=\"1.0\" lfotriggermode=\"0\" lforate=\"0.5\"", "param=\"16\" controllernumber=\"7\"",
-          { { ids::arpspecialmode, 0.6666666f }, { ids::lforate, 1.0f } }, 7, "volume" },
+        { "1.0", "arpspecialmode=\"1.0\" lfotriggermode=\"0\" lforate=\"0.5\"", "param=\"16\" controllernumber=\"7\"", { { ids::arpspecialmode, 0.6666666f }, { ids::lforate, 1.0f } }, 7, "volume" },
         { "1.1", "arpspecialmode=\"0.5\"", "", { { ids::arpspecialmode, 0.5f } }, 7, "" },
         { "3.0", "lfotriggermode=\"0\" lforate=\"0.5\"", "", { { ids::lforate, 1.0f } }, 7, "" },
         { "3.0", "lfotriggermode=\"0\" lforate=\"1.0\"", "", { { ids::lforate, 0.58064514f } }, 7, "" },
         { "3.0", "lfotriggermode=\"0\" lforate=\"0\"", "", { { ids::lforate, 0.935483813f } }, 7, "" },
         { "3.0", "lfotriggermode=\"0.5\" lforate=\"0.3\"", "", { { ids::lforate, 0.3f } }, 7, "" },
         { "3.9", "lfotriggermode=\"0\" lforate=\"0.5\"", "", { { ids::lforate, 0.5f } }, 7, "" },
-        { "4", "arpsyncenabled=\"1.0\" arprate=\"0.5\" lforate=\"0.5\"", "param=\"10\" controllernumber=\"74\"",
-          { { ids::arprate, 0.64705884f }, { ids::lforate, 0.5f }, { ids::arpsyncenabled, 1.0f } }, 74, "filtercutoff" },
+        { "4", "arpsyncenabled=\"1.0\" arprate=\"0.5\" lforate=\"0.5\"", "param=\"10\" controllernumber=\"74\"", { { ids::arprate, 0.64705884f }, { ids::lforate, 0.5f }, { ids::arpsyncenabled, 1.0f } }, 74, "filtercutoff" },
         { "4", "arpsyncenabled=\"0\" arprate=\"0.5\"", "", { { ids::arprate, 0.5f } }, 7, "" },
         { "4", "arprate=\"0.5\"", "", { { ids::arprate, 0.5f } }, 7, "" },
         { "7", "arpsyncenabled=\"1\" arprate=\"0.5\"", "param=\"10\" controllernumber=\"6\"", { { ids::arprate, 0.5f } }, 6, "" },
-        { "8", "arpspecialmode=\"0.5\" lfotriggermode=\"0\" lforate=\"0.5\" arpsyncenabled=\"1\" arprate=\"0.5\"",
-          "param=\"filtercutoff\" controllernumber=\"74\"",
-          { { ids::arpspecialmode, 0.5f }, { ids::lforate, 0.5f }, { ids::arprate, 0.5f } }, 74, "filtercutoff" },
+        { "8", "arpspecialmode=\"0.5\" lfotriggermode=\"0\" lforate=\"0.5\" arpsyncenabled=\"1\" arprate=\"0.5\"", "param=\"filtercutoff\" controllernumber=\"74\"", { { ids::arpspecialmode, 0.5f }, { ids::lforate, 0.5f }, { ids::arprate, 0.5f } }, 74, "filtercutoff" },
     };
 
     for (const auto& c : cases)
@@ -405,7 +410,7 @@ TEST (PresetMetadataReader, DocumentFieldsOnly)
     readPresetMetadata (root.get(), metadata);
     EXPECT_EQ (metadata.author, "Me");
     EXPECT_EQ (metadata.soundbank, "Folder Bank");
-    EXPECT_EQ (metadata.tags, (juce::StringArray { "Bass", "", "Dark", "" }));
+    EXPECT_EQ (metadata.tags, (juce::StringArray{ "Bass", "", "Dark", "" }));
     EXPECT_EQ (metadata.description, "d");
     EXPECT_EQ (metadata.index, 3);
 
@@ -419,10 +424,10 @@ TEST (PresetMetadataReader, DocumentFieldsOnly)
     metadata.tags = { "keep" };
     root = juce::parseXML ("<kiv/>");
     readPresetMetadata (root.get(), metadata);
-    EXPECT_EQ (metadata.tags, (juce::StringArray { "keep" }));
+    EXPECT_EQ (metadata.tags, (juce::StringArray{ "keep" }));
 
     readPresetMetadata (nullptr, metadata);
-    EXPECT_EQ (metadata.tags, (juce::StringArray { "keep" }));
+    EXPECT_EQ (metadata.tags, (juce::StringArray{ "keep" }));
 }
 
 TEST (ProgramXmlReader, LoadResetsTheCurrentMetadataFirst)

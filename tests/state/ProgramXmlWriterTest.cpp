@@ -24,7 +24,7 @@ void defineState (ProgramStateParts& parts)
     metadata.author = "Ada & Co";
     metadata.description = "Warm \"round\" pad <test>";
     metadata.soundbank = "Factory";
-    metadata.tags = juce::StringArray { "Pad", "pad", "", "  ", "Warm" };
+    metadata.tags = juce::StringArray{ "Pad", "pad", "", "  ", "Warm" };
     parts.params.currentPresetMetadata.set (metadata);
 
     parts.params.programName.set ("Glass Pad");
@@ -68,7 +68,9 @@ TEST (ProgramXmlWriter, DefinedStateMatchesTheGoldenDocument)
 
     const auto golden = goldenFile ("defined-state.xml");
     if (regenerateGolden())
+    {
         ASSERT_TRUE (golden.getParentDirectory().createDirectory() && golden.replaceWithText (text, false, false, "\n"));
+    }
 
     ASSERT_TRUE (golden.existsAsFile()) << golden.getFullPathName();
     EXPECT_EQ (text, golden.loadFileAsString());
@@ -132,7 +134,7 @@ TEST (ProgramXmlWriter, BareStateWritesOnlyWhatThereIs)
     for (auto* hostless : { &ids::pitchwheel, &ids::presetup, &ids::presetdown, &ids::midilock, &ids::panic })
         EXPECT_FALSE (program->hasAttribute (*hostless)) << *hostless;
 
-    const juce::StringArray children { "tuningtable", "voicetunings", "MpeSettings" };
+    const juce::StringArray children{ "tuningtable", "voicetunings", "MpeSettings" };
     ASSERT_EQ (program->getNumChildElements(), 3);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (program->getChildElement (i)->getTagName(), children[i]);
@@ -152,8 +154,8 @@ TEST (ProgramXmlWriter, BareStateWritesOnlyWhatThereIs)
     }
 
     const auto* mpe = program->getChildElement (2);
-    const juce::StringArray mpeNames { "crossfade1", "crossfade2", "rise", "fall", "bipolarTimbre", "pressureScale" };
-    const juce::StringArray mpeValues { "1.0", "0.0", "0.1000000014901161", "0.1000000014901161", "1", "1.0" };
+    const juce::StringArray mpeNames{ "crossfade1", "crossfade2", "rise", "fall", "bipolarTimbre", "pressureScale" };
+    const juce::StringArray mpeValues{ "1.0", "0.0", "0.1000000014901161", "0.1000000014901161", "1", "1.0" };
     ASSERT_EQ (mpe->getNumAttributes(), 6);
     for (int i = 0; i < 6; ++i)
     {
