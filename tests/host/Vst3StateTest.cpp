@@ -51,6 +51,8 @@ void editDocument (juce::XmlElement& root)
     auto* program = root.getChildByName ("programs")->getChildByName ("program");
     program->setAttribute ("dcosuboscenabled", 0.0);
     program->setAttribute ("filtercutoff", 0.6);
+    program->setAttribute ("filterenvelopevalue", 0.0); // a steady tone, whatever the start-up preset was
+    program->setAttribute ("filterkeyboardvalue", 1.0);
     program->setAttribute ("programname", "Quarter Up");
 
     auto* table = program->getChildByName ("tuningtable");
@@ -136,7 +138,11 @@ TEST (BuiltVst3State, SavedStateRecreatesTheInstrumentInAFreshInstance)
     const auto pitchA = AudioAnalysis::frequencyByZeroCrossings (held (a), rate);
     const auto pitchB = AudioAnalysis::frequencyByZeroCrossings (held (b), rate);
     EXPECT_NEAR (1200.0 * std::log2 (pitchA / pitchB), 0.0, 1.0);
-    EXPECT_NEAR (1200.0 * std::log2 (pitchA / 440.0), 50.0, 3.0) << pitchA << " Hz: the note sounds a quarter tone up";
+    // The fundamental sits a quarter tone above 440 Hz (a resonant saw can cross zero twice a cycle,
+    // so the absolute pitch is read from the spectrum).
+    const double quarterUp = 440.0 * std::pow (2.0, 0.5 / 12.0);
+    EXPECT_GT (AudioAnalysis::amplitudeAt (held (a), quarterUp, rate), 20.0 * AudioAnalysis::amplitudeAt (held (a), 440.0, rate))
+        << "the note sounds a quarter tone up";
 
     // Level over time while the key is held; after the note-off each voice's own release drift (a few
     // percent of the release time) is allowed, so there only the whole tail's level is compared.
