@@ -43,7 +43,8 @@ void renderTwelveVoices (benchmark::State& benchState, float unisonKnob, bool ef
         n.setSampleRate (rate);
     NoPresets presets;
     SynthEngine engine (params, presets, midiOut, notes, rate);
-    params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat& p) { engine.parameterChanged (id, p.get()); });
+    params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat& p)
+                             { engine.parameterChanged (id, p.get()); });
 
     namespace P = ParameterIds;
     engine.parameterChanged (P::maxpoly, 11.0f);

@@ -61,9 +61,9 @@ private:
     Glide glide;
     VoiceFilter filterLeft;
     VoiceFilter filterRight;
-    ParameterSmoother cutoffSmoother { 1000.0f };
-    ParameterSmoother gainSmoother { 4.0f };
-    ParameterSmoother bendSmoother { 1000.0f };
+    ParameterSmoother cutoffSmoother{ 1000.0f };
+    ParameterSmoother gainSmoother{ 4.0f };
+    ParameterSmoother bendSmoother{ 1000.0f };
     bool gainSmootherForMpe = false;
     float notePitch = 60.0f;
     float velocity = 0.0f;
