@@ -22,7 +22,7 @@ struct FakePlayHead : juce::AudioPlayHead
 };
 
 /** A processor with the arpeggiator on, synced, holding C E G; the voices skip their sound. */
-std::unique_ptr<KivCore> makeArpeggiatingCore()
+TestCore makeArpeggiatingCore()
 {
     auto core = makeCore();
     setParameter (*core, ids::engineoff, 1.0f);
