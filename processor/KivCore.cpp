@@ -489,19 +489,9 @@ void KivCore::loadPreset (juce::String presetText, juce::String fullPath, juce::
     // Even text that does not parse becomes the current preset, so stepping moves on from it.
     params->currentPresetPath.set (fullPath);
 
-    if (document != nullptr)
-        restoreStateXml (*document, presetName);
+    restoreStateXml (document.get(), presetName);
 
     sendToDir60();
-}
-
-void KivCore::restoreStateXml (const juce::XmlElement& document, const juce::String& presetName)
-{
-    auto& engineState = synthEngine->getEngineState();
-    ProgramState state { *params, engineState.tuningTable, engineState.voiceTunings, mpeProcessor->settings };
-    state.mpeSettingsLocked = mpeProcessor->settingsLocked.load();
-    state.mpeBroadcaster = mpeProcessor.get();
-    ProgramXml::read (&document, state, presetName);
 }
 
 void KivCore::handleAsyncUpdate()

@@ -93,9 +93,6 @@ public:
     /** Pushes the MIDI-learnt parameter values to an attached DIR-60 controller, off the audio thread. */
     void sendToDir60();
 
-    /** Applies a program document; a non-empty name becomes the program name. */
-    void restoreStateXml (const juce::XmlElement& document, const juce::String& presetName);
-
     /** Loads the file at that position of the preset list; nothing when there is none. */
     void loadPresetByIndex (int index, PresetSelectorInterface& selector);
 
