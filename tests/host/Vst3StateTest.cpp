@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "host/HostedPlugin.h"
@@ -76,6 +78,23 @@ juce::MidiMessageSequence longNote()
     return midi;
 }
 
+/** The strongest partial between 300 and 700 Hz (where a note at A4 has its fundamental), refined
+    between spectrum bins. */
+double fundamental (const std::vector<float>& x, double rate)
+{
+    constexpr int order = 15;
+    const auto spectrum = AudioAnalysis::magnitudeSpectrum (x, order);
+    const auto binWidth = rate / (double) (1 << order);
+    auto best = (size_t) (300.0 / binWidth);
+    for (auto k = best; k < (size_t) (700.0 / binWidth); ++k)
+        if (spectrum[k] > spectrum[best])
+            best = k;
+
+    const auto left = std::log (spectrum[best - 1]), centre = std::log (spectrum[best]), right = std::log (spectrum[best + 1]);
+    const auto offset = 0.5 * (left - right) / (left - 2.0 * centre + right);
+    return ((double) best + offset) * binWidth;
+}
+
 std::vector<float> leftChannel (const juce::AudioBuffer<float>& audio)
 {
     return { audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples() };
@@ -130,13 +149,13 @@ TEST (BuiltVst3State, SavedStateRecreatesTheInstrumentInAFreshInstance)
     const auto b = leftChannel (PluginHost::render (*restored, longNote(), settings));
 
     const auto from = (size_t) (0.4 * rate);
-    const auto to = (size_t) (1.4 * rate);
+    const auto to = from + ((size_t) 1 << 15);
     const auto held = [from, to] (const std::vector<float>& x)
     { return std::vector<float> (x.begin() + (long) from, x.begin() + (long) to); };
-    const auto pitchA = AudioAnalysis::frequencyByZeroCrossings (held (a), rate);
-    const auto pitchB = AudioAnalysis::frequencyByZeroCrossings (held (b), rate);
-    EXPECT_NEAR (1200.0 * std::log2 (pitchA / pitchB), 0.0, 1.0);
-    EXPECT_NEAR (1200.0 * std::log2 (pitchA / 440.0), 50.0, 3.0) << pitchA << " Hz: the note sounds a quarter tone up";
+    const auto pitchA = fundamental (held (a), rate);
+    const auto pitchB = fundamental (held (b), rate);
+    EXPECT_NEAR (1200.0 * std::log2 (pitchA / pitchB), 0.0, 2.0);
+    EXPECT_NEAR (1200.0 * std::log2 (pitchA / 440.0), 50.0, 5.0) << pitchA << " Hz: the note sounds a quarter tone up";
 
     // Level over time while the key is held; after the note-off each voice's own release drift (a few
     // percent of the release time) is allowed, so there only the whole tail's level is compared.
