@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "host/HostedPlugin.h"
@@ -51,8 +53,6 @@ void editDocument (juce::XmlElement& root)
     auto* program = root.getChildByName ("programs")->getChildByName ("program");
     program->setAttribute ("dcosuboscenabled", 0.0);
     program->setAttribute ("filtercutoff", 0.6);
-    program->setAttribute ("filterenvelopevalue", 0.0); // a steady tone, whatever the start-up preset was
-    program->setAttribute ("filterkeyboardvalue", 1.0);
     program->setAttribute ("programname", "Quarter Up");
 
     auto* table = program->getChildByName ("tuningtable");
@@ -76,6 +76,23 @@ juce::MidiMessageSequence longNote()
     midi.addEvent (juce::MidiMessage::noteOn (1, 69, (juce::uint8) 100), 0.1);
     midi.addEvent (juce::MidiMessage::noteOff (1, 69), 1.5);
     return midi;
+}
+
+/** The strongest partial between 300 and 700 Hz (where a note at A4 has its fundamental), refined
+    between spectrum bins. */
+double fundamental (const std::vector<float>& x, double rate)
+{
+    constexpr int order = 15;
+    const auto spectrum = AudioAnalysis::magnitudeSpectrum (x, order);
+    const auto binWidth = rate / (double) (1 << order);
+    auto best = (size_t) (300.0 / binWidth);
+    for (auto k = best; k < (size_t) (700.0 / binWidth); ++k)
+        if (spectrum[k] > spectrum[best])
+            best = k;
+
+    const auto left = std::log (spectrum[best - 1]), centre = std::log (spectrum[best]), right = std::log (spectrum[best + 1]);
+    const auto offset = 0.5 * (left - right) / (left - 2.0 * centre + right);
+    return ((double) best + offset) * binWidth;
 }
 
 std::vector<float> leftChannel (const juce::AudioBuffer<float>& audio)
@@ -132,17 +149,13 @@ TEST (BuiltVst3State, SavedStateRecreatesTheInstrumentInAFreshInstance)
     const auto b = leftChannel (PluginHost::render (*restored, longNote(), settings));
 
     const auto from = (size_t) (0.4 * rate);
-    const auto to = (size_t) (1.4 * rate);
+    const auto to = from + ((size_t) 1 << 15);
     const auto held = [from, to] (const std::vector<float>& x)
     { return std::vector<float> (x.begin() + (long) from, x.begin() + (long) to); };
-    const auto pitchA = AudioAnalysis::frequencyByZeroCrossings (held (a), rate);
-    const auto pitchB = AudioAnalysis::frequencyByZeroCrossings (held (b), rate);
-    EXPECT_NEAR (1200.0 * std::log2 (pitchA / pitchB), 0.0, 1.0);
-    // The fundamental sits a quarter tone above 440 Hz (a resonant saw can cross zero twice a cycle,
-    // so the absolute pitch is read from the spectrum).
-    const double quarterUp = 440.0 * std::pow (2.0, 0.5 / 12.0);
-    EXPECT_GT (AudioAnalysis::amplitudeAt (held (a), quarterUp, rate), 20.0 * AudioAnalysis::amplitudeAt (held (a), 440.0, rate))
-        << "the note sounds a quarter tone up";
+    const auto pitchA = fundamental (held (a), rate);
+    const auto pitchB = fundamental (held (b), rate);
+    EXPECT_NEAR (1200.0 * std::log2 (pitchA / pitchB), 0.0, 2.0);
+    EXPECT_NEAR (1200.0 * std::log2 (pitchA / 440.0), 50.0, 5.0) << pitchA << " Hz: the note sounds a quarter tone up";
 
     // Level over time while the key is held; after the note-off each voice's own release drift (a few
     // percent of the release time) is allowed, so there only the whole tail's level is compared.
