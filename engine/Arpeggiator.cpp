@@ -119,8 +119,19 @@ void Arpeggiator::rebuildSequence (bool fromLastNotes) noexcept
     if (special == normal || special == upAndDownTwice)
     {
         const bool ascending = special == upAndDownTwice || mode != down;
-        std::stable_sort (w.begin(), w.begin() + n, [ascending] (const ArpNote& a, const ArpNote& b)
-                          { return ascending ? a.note < b.note : a.note > b.note; });
+        // Insertion sort: stable like the order of the held keys, and it never allocates (a
+        // library stable sort may ask for a buffer).
+        for (int k = 1; k < n; ++k)
+        {
+            const ArpNote key = w[(size_t) k];
+            int m = k - 1;
+            while (m >= 0 && (ascending ? w[(size_t) m].note > key.note : w[(size_t) m].note < key.note))
+            {
+                w[(size_t) m + 1] = w[(size_t) m];
+                --m;
+            }
+            w[(size_t) m + 1] = key;
+        }
     }
 
     // Octave copies; a copy that would leave the MIDI note range is left out rather than played

@@ -1,6 +1,8 @@
 #include "engine/Voice.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <cstddef>
 
 #include "engine/EngineState.h"

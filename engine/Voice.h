@@ -36,7 +36,7 @@ public:
     /** Releases the note (gate off) and clears the calibration highlight. */
     void release() noexcept;
 
-    /** Pins the drift factors to their midpoints (1) so renders are exactly repeatable in tests. */
+    /** Replaces the drift factors (tests pin them to 1 so renders repeat exactly). */
     void setDrift (float pitch, float attack, float decay, float release) noexcept;
 
     bool gate = false;
