@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/HostedPlugin.h"
+#include "support/AudioAnalysis.h"
 
 // The built VST3 played the way a host plays it: MIDI in, stereo out, through JUCE's VST3 hosting.
 namespace
@@ -57,28 +58,7 @@ void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, 
 /** Pitch in Hz of the left channel over [from, to) from the first strong autocorrelation peak. */
 double pitchOf (const juce::AudioBuffer<float>& audio, int from, int to)
 {
-    const auto* x = audio.getReadPointer (0);
-    const int minLag = (int) (rate / 2000.0), maxLag = (int) (rate / 40.0);
-    const int length = to - from - maxLag - 1;
-    std::vector<double> c ((size_t) maxLag + 2);
-    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < length; ++i)
-            sum += (double) x[from + i] * x[from + i + lag];
-        c[(size_t) lag] = sum;
-    }
-    double best = 0.0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        best = std::max (best, c[(size_t) lag]);
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        if (c[(size_t) lag] >= 0.9 * best && c[(size_t) lag] >= c[(size_t) lag - 1] && c[(size_t) lag] >= c[(size_t) lag + 1])
-        {
-            const double a = c[(size_t) lag - 1], b = c[(size_t) lag], d = c[(size_t) lag + 1];
-            const double denominator = a - 2.0 * b + d;
-            return rate / (lag + (denominator != 0.0 ? 0.5 * (a - d) / denominator : 0.0));
-        }
-    return 0.0;
+    return AudioAnalysis::pitchByAutocorrelation (audio.getReadPointer (0), from, juce::jmin (to, audio.getNumSamples()), rate);
 }
 
 MidiMessage on (int note, int velocity = 100, int channel = 1) { return MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }

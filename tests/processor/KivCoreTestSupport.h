@@ -8,6 +8,7 @@
 
 #include "engine/KivRandom.h"
 #include "processor/KivCore.h"
+#include "support/AudioAnalysis.h"
 #include "support/TemporaryHome.h"
 
 namespace KivCoreTestSupport
@@ -110,36 +111,9 @@ inline void setParameter (KivCore& core, const juce::String& id, float normalise
     (refined by parabolic interpolation), searched between 40 Hz and 2 kHz. */
 inline double pitchOf (const Stereo& s, int from, int to, double sampleRate)
 {
-    const int minLag = (int) (sampleRate / 2000.0), maxLag = (int) (sampleRate / 40.0);
-    const int length = to - from - (maxLag + 1); // lags reach maxLag + 1 for the peak's neighbours
-    if (length <= 0)
+    if (from < 0 || to > (int) s.left.size())
         return 0.0;
-
-    auto correlation = [&] (int lag)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < length; ++i)
-            sum += (double) s.left[(size_t) (from + i)] * s.left[(size_t) (from + i + lag)];
-        return sum;
-    };
-
-    std::vector<double> c ((size_t) maxLag + 2);
-    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
-        c[(size_t) lag] = correlation (lag);
-
-    // The first peak that comes close to the best one is the period (not one of its multiples).
-    double best = 0.0;
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        best = std::max (best, c[(size_t) lag]);
-    for (int lag = minLag; lag <= maxLag; ++lag)
-        if (c[(size_t) lag] >= 0.9 * best && c[(size_t) lag] >= c[(size_t) lag - 1] && c[(size_t) lag] >= c[(size_t) lag + 1])
-        {
-            const double a = c[(size_t) lag - 1], b = c[(size_t) lag], d = c[(size_t) lag + 1];
-            const double denominator = a - 2.0 * b + d;
-            const double shift = denominator != 0.0 ? 0.5 * (a - d) / denominator : 0.0;
-            return sampleRate / (lag + shift);
-        }
-    return 0.0;
+    return AudioAnalysis::pitchByAutocorrelation (s.left.data(), from, to, sampleRate);
 }
 
 /** Level below which a tail counts as silent (-100 dB). */

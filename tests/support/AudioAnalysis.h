@@ -125,4 +125,40 @@ inline std::vector<double> magnitudeSpectrum (const std::vector<float>& x, int o
         magnitudes[k] = std::abs (a[k]);
     return magnitudes;
 }
+/** Pitch in Hz over x[from, to) from the first strong autocorrelation peak (searched between 40 Hz
+    and 2 kHz, refined by parabolic interpolation); 0 when the span is too short. */
+inline double pitchByAutocorrelation (const float* x, int from, int to, double sampleRate)
+{
+    const int minLag = (int) (sampleRate / 2000.0), maxLag = (int) (sampleRate / 40.0);
+    const int length = to - from - (maxLag + 1); // lags reach maxLag + 1 for the peak's neighbours
+    if (length <= 0)
+        return 0.0;
+
+    auto correlation = [&] (int lag)
+    {
+        double sum = 0.0;
+        for (int i = 0; i < length; ++i)
+            sum += (double) x[from + i] * x[from + i + lag];
+        return sum;
+    };
+
+    std::vector<double> c ((size_t) maxLag + 2);
+    for (int lag = minLag - 1; lag <= maxLag + 1; ++lag)
+        c[(size_t) lag] = correlation (lag);
+
+    // The first peak that comes close to the best one is the period (not one of its multiples).
+    double best = 0.0;
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        best = std::max (best, c[(size_t) lag]);
+    for (int lag = minLag; lag <= maxLag; ++lag)
+        if (c[(size_t) lag] >= 0.9 * best && c[(size_t) lag] >= c[(size_t) lag - 1] && c[(size_t) lag] >= c[(size_t) lag + 1])
+        {
+            const double a = c[(size_t) lag - 1], b = c[(size_t) lag], d = c[(size_t) lag + 1];
+            const double denominator = a - 2.0 * b + d;
+            const double shift = denominator != 0.0 ? 0.5 * (a - d) / denominator : 0.0;
+            return sampleRate / (lag + shift);
+        }
+    return 0.0;
+}
+
 } // namespace AudioAnalysis
