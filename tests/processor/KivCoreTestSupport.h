@@ -111,7 +111,7 @@ inline void setParameter (KivCore& core, const juce::String& id, float normalise
 inline double pitchOf (const Stereo& s, int from, int to, double sampleRate)
 {
     const int minLag = (int) (sampleRate / 2000.0), maxLag = (int) (sampleRate / 40.0);
-    const int length = to - from - maxLag;
+    const int length = to - from - maxLag - 1; // the widest lag searched is maxLag + 1
     if (length <= 0)
         return 0.0;
 
