@@ -13,18 +13,12 @@
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
 #include "processor/AudioProcessorDummy.h"
-#include "processor/MpeNoteState.h"
 #include "processor/ParameterIds.h"
 #include "processor/Params.h"
 #include "processor/PresetSelectorInterface.h"
 
-namespace ids = ParameterIds;
-
 namespace
 {
-constexpr float sampleRate = 48000.0f;
-constexpr int secondOfAudio = 48000;
-
 struct NoPresets : PresetSelectorInterface
 {
     juce::String getPresetsDirectory() override { return {}; }
@@ -32,92 +26,87 @@ struct NoPresets : PresetSelectorInterface
     void loadPreset (juce::String, juce::String, juce::String) override {}
 };
 
-/** The engine and both output effects wired as the processor wires them. */
-struct Rig
+/** 12 held notes at 48 kHz with every source on, optionally with chorus I and II, delay and
+    reverb on; reports seconds of audio per CPU second. */
+void renderTwelveVoices (benchmark::State& benchState, float unisonKnob, bool effects = false)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    juce::ScopedNoDenormals noDenormals;
+    constexpr float rate = 48000.0f;
+    KivRandom::seed (1u);
+
     AudioProcessorDummy processor;
-    Params params { processor };
-    NoPresets presets;
+    Params params (processor);
     MidiOutBuffer midiOut;
-    std::array<MpeNoteState, 128> noteStates;
-    std::unique_ptr<SynthEngine> engine;
-    std::unique_ptr<DelayEngine> delay;
-    std::unique_ptr<ReverbEngine> reverb;
+    std::array<MpeNoteState, 128> notes;
+    for (auto& n : notes)
+        n.setSampleRate (rate);
+    NoPresets presets;
+    SynthEngine engine (params, presets, midiOut, notes, rate);
+    params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat& p)
+                             { engine.parameterChanged (id, p.get()); });
 
-    Rig (int voices, bool effects, float unison)
+    namespace P = ParameterIds;
+    engine.parameterChanged (P::maxpoly, 11.0f);
+    engine.parameterChanged (P::portamentomode, 0.0f);
+    engine.parameterChanged (P::dcosawenabled, 1.0f);
+    engine.parameterChanged (P::dcopulseenabled, 1.0f);
+    engine.parameterChanged (P::dcosuboscenabled, 1.0f);
+    engine.parameterChanged (P::dconoisevolume, 0.2f);
+    engine.parameterChanged (P::adsrsustain, 1.0f);
+    engine.parameterChanged (P::filterresonance, 0.5f);
+    engine.parameterChanged (P::unisonovoices, unisonKnob);
+
+    DelayEngine delay (params);
+    ReverbEngine reverb (params);
+    if (effects)
     {
-        KivRandom::seed (1);
-        engine = std::make_unique<SynthEngine> (params, presets, midiOut, noteStates, sampleRate);
-        delay = std::make_unique<DelayEngine> (params);
-        reverb = std::make_unique<ReverbEngine> (params);
-        params.forEachParameter ([this] (const juce::String& id, juce::AudioParameterFloat& p) {
-            engine->parameterChanged (id, p.get());
-            delay->parameterChanged (id, p.get());
-            reverb->parameterChanged (id, p.get());
-        });
-        delay->prepare (sampleRate);
-        reverb->prepare (sampleRate);
-        engine->setSampleRate (sampleRate);
-        engine->attachOutputEffects (delay.get(), reverb.get());
-
-        set (ids::maxpoly, 11.0f);
-        set (ids::unisonovoices, unison);
-        set (ids::dcosawenabled, 1.0f);
-        set (ids::dcopulseenabled, 1.0f);
-        set (ids::dcosuboscenabled, 1.0f);
-        set (ids::adsrsustain, 1.0f);
-        set (ids::chorus1enable, effects ? 1.0f : 0.0f);
-        set (ids::chorus2enable, effects ? 1.0f : 0.0f);
-        set (ids::delayDryWet, effects ? 0.5f : 0.0f);
-        set (ids::delayFeedback, 0.6f);
-        set (ids::reverbDryWet, effects ? 0.5f : 0.0f);
-        set (ids::reverbSize, 0.9f);
-
-        render (1); // carries out the voice reset the voice-count change asked for
-        for (int v = 0; v < voices; ++v)
-            engine->noteOn (1, 40 + 3 * v, 0.8f);
+        engine.parameterChanged (P::chorus1enable, 1.0f);
+        engine.parameterChanged (P::chorus2enable, 1.0f);
+        delay.prepare (rate);
+        delay.parameterChanged (P::delayDryWet, 0.5f);
+        delay.parameterChanged (P::delayTime, 0.4f);
+        delay.parameterChanged (P::delayFeedback, 0.6f);
+        reverb.prepare (rate);
+        reverb.parameterChanged (P::reverbDryWet, 0.5f);
+        reverb.parameterChanged (P::reverbSize, 0.9f);
+        engine.attachOutputEffects (&delay, &reverb);
     }
 
-    void set (const juce::String& id, float value)
-    {
-        engine->parameterChanged (id, value);
-        delay->parameterChanged (id, value);
-        reverb->parameterChanged (id, value);
-    }
+    float l, r;
+    for (int i = 0; i < 4800; ++i)
+        engine.renderSample (l, r);
+    for (int k = 0; k < 12; ++k)
+        engine.noteOn (1, 48 + k * 2, 0.9f);
 
-    float render (int samples) noexcept
+    constexpr int blockSize = 4800;
+    for (auto _ : benchState)
     {
-        float sum = 0.0f, l, r;
-        for (int i = 0; i < samples; ++i)
+        float sum = 0.0f;
+        for (int i = 0; i < blockSize; ++i)
         {
-            engine->renderSample (l, r);
+            engine.renderSample (l, r);
             sum += l + r;
         }
-        return sum;
+        benchmark::DoNotOptimize (sum);
     }
-};
 
-/** One second of audio per iteration; "realtime_factor" is audio seconds per second of CPU. */
-void renderEngine (benchmark::State& state)
-{
-    juce::ScopedNoDenormals noDenormals;
-    Rig rig ((int) state.range (0), state.range (1) != 0, state.range (2) != 0 ? 1.0f : 0.0f);
-    rig.render (secondOfAudio / 10);
-    int sounding = 0;
-    for (int v = 0; v < VoiceManager::numVoices; ++v)
-        sounding += rig.engine->getVoiceManager().getVoice (v).gate ? 1 : 0;
-    if (sounding != (int) state.range (0))
-        state.SkipWithError ("not every voice is sounding");
-    for (auto _ : state)
-        benchmark::DoNotOptimize (rig.render (secondOfAudio));
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    const double seconds = (double) benchState.iterations() * blockSize / rate;
+    benchState.counters["realTimeFactor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
+    benchState.SetItemsProcessed (benchState.iterations() * blockSize);
 }
 
+void twelveVoicesUnisonOff (benchmark::State& s) { renderTwelveVoices (s, 0.0f); }
+void twelveVoicesUnison6 (benchmark::State& s) { renderTwelveVoices (s, 1.0f); }
+void twelveVoicesEffectsOn (benchmark::State& s) { renderTwelveVoices (s, 0.0f, true); }
+void twelveVoicesUnison6EffectsOn (benchmark::State& s) { renderTwelveVoices (s, 1.0f, true); }
+
+/** One effect alone on a stereo noise-like signal, one second of audio per iteration. */
 template <typename Effect>
 void renderEffect (benchmark::State& state, Effect&& effect)
 {
     juce::ScopedNoDenormals noDenormals;
+    constexpr int secondOfAudio = 48000;
     juce::Random random (1);
     float l = 0.0f, r = 0.0f;
     for (auto _ : state)
@@ -130,51 +119,46 @@ void renderEffect (benchmark::State& state, Effect&& effect)
         }
         benchmark::DoNotOptimize (l);
     }
-    state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["realTimeFactor"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
 void chorusBothModes (benchmark::State& state)
 {
-    Chorus chorus (sampleRate);
+    Chorus chorus (48000.0f);
     renderEffect (state, [&] (float& l, float& r) { chorus.processSample (l, r, true, true); });
 }
 
-void delayFullMix (benchmark::State& state)
+void delayHalfMix (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     AudioProcessorDummy processor;
     Params params (processor);
     DelayEngine delay (params);
-    delay.prepare (sampleRate);
-    delay.parameterChanged (ids::delayDryWet, 0.5f);
-    delay.parameterChanged (ids::delayFeedback, 0.8f);
+    delay.prepare (48000.0f);
+    delay.parameterChanged (ParameterIds::delayDryWet, 0.5f);
+    delay.parameterChanged (ParameterIds::delayFeedback, 0.8f);
     renderEffect (state, [&] (float& l, float& r) { delay.processSample (l, r); });
 }
 
-void reverbFullMix (benchmark::State& state)
+void reverbHalfMix (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     AudioProcessorDummy processor;
     Params params (processor);
     ReverbEngine reverb (params);
-    reverb.prepare (sampleRate);
-    reverb.parameterChanged (ids::reverbDryWet, 0.5f);
-    reverb.parameterChanged (ids::reverbSize, 0.9f);
+    reverb.prepare (48000.0f);
+    reverb.parameterChanged (ParameterIds::reverbDryWet, 0.5f);
+    reverb.parameterChanged (ParameterIds::reverbSize, 0.9f);
     renderEffect (state, [&] (float& l, float& r) { reverb.processSample (l, r); });
 }
 } // namespace
 
-// Arguments: sounding voices, effects on, unison (6 voices) on.
-BENCHMARK (renderEngine)
-    ->ArgNames ({ "voices", "effects", "unison" })
-    ->Args ({ 12, 0, 0 })
-    ->Args ({ 12, 1, 0 })
-    ->Args ({ 12, 1, 1 })
-    ->Args ({ 1, 1, 0 })
-    ->Unit (benchmark::kMillisecond)
-    ->MinTime (2.0);
+BENCHMARK (twelveVoicesUnisonOff)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK (twelveVoicesUnison6)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK (twelveVoicesEffectsOn)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK (twelveVoicesUnison6EffectsOn)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
 BENCHMARK (chorusBothModes)->Unit (benchmark::kMillisecond);
-BENCHMARK (delayFullMix)->Unit (benchmark::kMillisecond);
-BENCHMARK (reverbFullMix)->Unit (benchmark::kMillisecond);
+BENCHMARK (delayHalfMix)->Unit (benchmark::kMillisecond);
+BENCHMARK (reverbHalfMix)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

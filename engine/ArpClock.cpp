@@ -15,10 +15,24 @@ struct SyncedStep
 };
 
 constexpr SyncedStep syncedSteps[18] = {
-    { "1/2", 0.125f },        { "1/4.", 1.0f / 6.0f }, { "1/2T", 0.1875f }, { "1/4", 0.25f },  { "1/8.", 1.0f / 3.0f },
-    { "1/4T", 0.375f },       { "1/8", 0.5f },         { "1/16.", 2.0f / 3.0f }, { "1/8T", 0.75f }, { "1/16", 1.0f },
-    { "1/32.", 4.0f / 3.0f }, { "1/16T", 1.5f },       { "1/32", 2.0f },    { "1/64.", 8.0f / 3.0f },
-    { "1/32T", 3.0f },        { "1/64", 3.0f },        { "1/128.", 4.0f },  { "1/64T", 4.5f },
+    { "1/2", 0.125f },
+    { "1/4.", 1.0f / 6.0f },
+    { "1/2T", 0.1875f },
+    { "1/4", 0.25f },
+    { "1/8.", 1.0f / 3.0f },
+    { "1/4T", 0.375f },
+    { "1/8", 0.5f },
+    { "1/16.", 2.0f / 3.0f },
+    { "1/8T", 0.75f },
+    { "1/16", 1.0f },
+    { "1/32.", 4.0f / 3.0f },
+    { "1/16T", 1.5f },
+    { "1/32", 2.0f },
+    { "1/64.", 8.0f / 3.0f },
+    { "1/32T", 3.0f },
+    { "1/64", 3.0f },
+    { "1/128.", 4.0f },
+    { "1/64T", 4.5f },
 };
 
 float usableRate (float sampleRate) noexcept { return sampleRate > 0.0f && std::isfinite (sampleRate) ? sampleRate : 44100.0f; }
@@ -49,7 +63,7 @@ void ArpClock::updateRate (float v, bool isSynced, float engineTempo) noexcept
     const double rate = sampleRate.load (std::memory_order_relaxed);
     char buffer[32];
 
-    if (! isSynced)
+    if (!isSynced)
     {
         synced = false;
         const float hz = std::exp (2.9957323f * v) * 1.2631578f - 0.26315784f;
@@ -98,13 +112,13 @@ bool ArpClock::advance() noexcept
         return true;
     }
 
-    if (! external.load (std::memory_order_relaxed) || ! synced.load (std::memory_order_relaxed))
+    if (!external.load (std::memory_order_relaxed) || !synced.load (std::memory_order_relaxed))
     {
         phase += increment.load (std::memory_order_relaxed);
         if (phase >= 1.0)
         {
             phase -= 1.0;
-            if (! (phase < 1.0)) // never more than one step per sample, whatever the rate
+            if (!(phase < 1.0)) // never more than one step per sample, whatever the rate
                 phase = 0.0;
             return true;
         }

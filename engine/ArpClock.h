@@ -47,13 +47,13 @@ public:
     int tickCounter = 0;
 
     /** The display text of the rate ("5.39 Hz", "1/16"). */
-    AtomicText<31> text { "13.00 Hz" };
+    AtomicText<31> text{ "13.00 Hz" };
 
 private:
-    std::atomic<double> increment { 0.0 };
-    std::atomic<float> sampleRate { 44100.0f };
-    std::atomic<double> multiplier { 1.0 };
-    std::atomic<double> tempo { 0.0 };
-    std::atomic<bool> external { false };
-    std::atomic<bool> synced { false };
+    std::atomic<double> increment{ 0.0 };
+    std::atomic<float> sampleRate{ 44100.0f };
+    std::atomic<double> multiplier{ 1.0 };
+    std::atomic<double> tempo{ 0.0 };
+    std::atomic<bool> external{ false };
+    std::atomic<bool> synced{ false };
 };

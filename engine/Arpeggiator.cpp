@@ -59,7 +59,7 @@ void Arpeggiator::dropAll() noexcept
 void Arpeggiator::addKey (int channel, int note, float velocity) noexcept
 {
     applyPendingRequests();
-    if (! isPlayable (note))
+    if (!isPlayable (note))
         return;
 
     for (int i = 0; i < heldCount; ++i)
@@ -79,7 +79,7 @@ void Arpeggiator::releaseKey (int note) noexcept
 {
     applyPendingRequests();
 
-    if (heldCount == 1 && ! hold)
+    if (heldCount == 1 && !hold)
     {
         // The last key ends the arpeggio, whatever note the note-off names.
         voiceManager.requestReset();
@@ -97,7 +97,7 @@ void Arpeggiator::releaseKey (int note) noexcept
             break;
         }
 
-    if (! hold)
+    if (!hold)
         rebuildSequence (false);
 }
 
@@ -105,7 +105,7 @@ void Arpeggiator::rebuildSequence (bool fromLastNotes) noexcept
 {
     auto& w = workBuffer;
 
-    if (! (hold && fromLastNotes))
+    if (!(hold && fromLastNotes))
     {
         baseCount = std::min (heldCount, maxBaseNotes);
         std::copy (heldNotes.begin(), heldNotes.begin() + baseCount, w.begin());
@@ -119,9 +119,19 @@ void Arpeggiator::rebuildSequence (bool fromLastNotes) noexcept
     if (special == normal || special == upAndDownTwice)
     {
         const bool ascending = special == upAndDownTwice || mode != down;
-        std::stable_sort (w.begin(), w.begin() + n, [ascending] (const ArpNote& a, const ArpNote& b) {
-            return ascending ? a.note < b.note : a.note > b.note;
-        });
+        // Insertion sort: stable like the order of the held keys, and it never allocates (a
+        // library stable sort may ask for a buffer).
+        for (int k = 1; k < n; ++k)
+        {
+            const ArpNote key = w[(size_t) k];
+            int m = k - 1;
+            while (m >= 0 && (ascending ? w[(size_t) m].note > key.note : w[(size_t) m].note < key.note))
+            {
+                w[(size_t) m + 1] = w[(size_t) m];
+                --m;
+            }
+            w[(size_t) m + 1] = key;
+        }
     }
 
     // Octave copies; a copy that would leave the MIDI note range is left out rather than played
@@ -166,7 +176,7 @@ void Arpeggiator::applyHold (bool on, bool resetNow) noexcept
         hold = true;
         return;
     }
-    if (! hold)
+    if (!hold)
         return;
 
     hold = false;

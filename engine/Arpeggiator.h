@@ -62,10 +62,10 @@ private:
     EngineState& engineState;
     Lfo& lfo;
     std::uint32_t random;
-    std::array<ArpNote, maxHeldNotes> heldNotes {};
+    std::array<ArpNote, maxHeldNotes> heldNotes{};
     int heldCount = 0;
-    std::array<ArpNote, maxSteps> sequence {};
-    std::array<ArpNote, maxSteps> workBuffer {};
+    std::array<ArpNote, maxSteps> sequence{};
+    std::array<ArpNote, maxSteps> workBuffer{};
     int stepIndex = 0;
     int stepCount = 0;
     ArpClock clock;
@@ -73,7 +73,7 @@ private:
     bool hold = false;
     int baseCount = 0;
 
-    std::atomic<bool> rebuildRequested { false };
-    std::atomic<bool> dropRequested { false };
-    std::atomic<int> holdRequest { -1 };
+    std::atomic<bool> rebuildRequested{ false };
+    std::atomic<bool> dropRequested{ false };
+    std::atomic<int> holdRequest{ -1 };
 };

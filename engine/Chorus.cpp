@@ -89,7 +89,7 @@ float Chorus::ChorusLine::process (float input) noexcept
         readPositionBehind += length;
 
     const float interpolated = (buffer[(size_t) readPosition] - interpolationState) * (1.0f - fraction)
-                               + buffer[(size_t) readPositionBehind];
+        + buffer[(size_t) readPositionBehind];
     interpolationState = interpolated;
 
     const float toned = interpolated + 2.3283064e-10f + 0.6f * (toneState - interpolated);
@@ -105,7 +105,7 @@ float Chorus::ChorusLine::process (float input) noexcept
 
 void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept
 {
-    if (! chorusIOn && ! chorusIIOn)
+    if (!chorusIOn && !chorusIIOn)
         return; // untouched, so the dry signal stays bit for bit what it was
 
     float a = 0.0f;

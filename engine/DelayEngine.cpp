@@ -16,7 +16,7 @@ DelayEngine::~DelayEngine() { params.removeListenerFromAllParameters (this); }
 
 void DelayEngine::parameterChanged (const juce::String& parameterId, float v)
 {
-    if (! std::isfinite (v))
+    if (!std::isfinite (v))
         v = 0.0f;
 
     if (parameterId == ids::delayDryWet)
@@ -69,7 +69,8 @@ void DelayEngine::updateTimes() noexcept
         t = std::exp (2.9957323f * time.load (std::memory_order_relaxed)) * 0.052105263f - 0.042105265f;
     }
 
-    const auto limited = [] (float x) { return std::max (std::min (x, 1.0f), 0.01f); };
+    const auto limited = [] (float x)
+    { return std::max (std::min (x, 1.0f), 0.01f); };
     targetTimes[0].store (limited (t * leftFactor.load (std::memory_order_relaxed)), std::memory_order_relaxed);
     targetTimes[1].store (limited (t * rightFactor.load (std::memory_order_relaxed)), std::memory_order_relaxed);
 }
@@ -204,7 +205,7 @@ void DelayEngine::processSample (float& left, float& right) noexcept
             line.clear();
 
     const float wet = wetGain.load (std::memory_order_relaxed);
-    if (! (wet > 0.00001f) || lines[0].buffer.empty())
+    if (!(wet > 0.00001f) || lines[0].buffer.empty())
         return;
 
     const float tone = toneValue.load (std::memory_order_relaxed);

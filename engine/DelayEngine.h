@@ -82,20 +82,20 @@ private:
     DelayLine lines[2];
     Params& params;
 
-    std::atomic<float> time { 0.5f };
-    std::atomic<float> dryGain { 1.0f };
-    std::atomic<float> wetGain { 0.0f };
-    std::atomic<float> tempo { 120.0f };
-    std::atomic<bool> sync { false };
-    std::atomic<float> leftFactor { 1.0f };
-    std::atomic<float> rightFactor { 1.0f };
-    std::atomic<float> feedbackAmount { 0.0f };
-    std::atomic<float> toneValue { 0.5f };
-    std::atomic<bool> clearRequest { false };
+    std::atomic<float> time{ 0.5f };
+    std::atomic<float> dryGain{ 1.0f };
+    std::atomic<float> wetGain{ 0.0f };
+    std::atomic<float> tempo{ 120.0f };
+    std::atomic<bool> sync{ false };
+    std::atomic<float> leftFactor{ 1.0f };
+    std::atomic<float> rightFactor{ 1.0f };
+    std::atomic<float> feedbackAmount{ 0.0f };
+    std::atomic<float> toneValue{ 0.5f };
+    std::atomic<bool> clearRequest{ false };
 
     // Derived per channel, read by the audio thread every sample.
-    std::atomic<float> targetTimes[2] { 1.0f, 1.0f };
-    std::atomic<float> feedbacks[2] { 0.5f, 0.5f };
+    std::atomic<float> targetTimes[2]{ 1.0f, 1.0f };
+    std::atomic<float> feedbacks[2]{ 0.5f, 0.5f };
 
     float appliedTone = -1.0f; // audio thread: the tone the line filters were computed for
 };

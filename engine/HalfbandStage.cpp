@@ -20,7 +20,7 @@ void designHalfbandCoefficients (double* out, int count, double transition) noex
         for (int j = 0;; ++j)
         {
             const double term = ((j & 1) ? -1.0 : 1.0) * std::pow (q, (double) (j * (j + 1)))
-                                 * std::sin ((2 * j + 1) * c * pi / order);
+                * std::sin ((2 * j + 1) * c * pi / order);
             num += term;
             if (std::abs (term) <= 1e-100 || j > 1000)
                 break;

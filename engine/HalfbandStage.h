@@ -47,7 +47,7 @@ public:
     }
 
 private:
-    using Cells = std::array<float, cellsPerPath>;
+    using Cells = std::array<float, (std::size_t) cellsPerPath>;
 
     static float runPath (float v, const Cells& a, Cells& x, Cells& y) noexcept
     {
@@ -61,6 +61,6 @@ private:
         return v;
     }
 
-    Cells a0 {}, a1 {};
-    Cells x0 {}, y0 {}, x1 {}, y1 {};
+    Cells a0{}, a1{};
+    Cells x0{}, y0{}, x1{}, y1{};
 };

@@ -18,14 +18,38 @@ struct SyncedRate
 };
 
 constexpr SyncedRate syncedRates[32] = {
-    { "16/1", 0.00390625 },       { "15/1", 1.0 / 240.0 },       { "14/1", 1.0 / 224.0 },     { "13/1", 1.0 / 208.0 },
-    { "12/1", 1.0 / 192.0 },      { "11/1", 1.0 / 176.0 },       { "10/1", 0.00625 },         { "9/1", 1.0 / 144.0 },
-    { "8/1", 0.0078125 },         { "7/1", 1.0 / 112.0 },        { "6/1", 1.0 / 96.0 },       { "5/1", 0.0125 },
-    { "4/1", 0.015625 },          { "3/1", 1.0 / 48.0 },         { "2/1", 0.03125 },          { "1/1.", 0.041666666665625 },
-    { "2/1T", 0.046875 },         { "1/1", 0.0625 },             { "1/2.", 0.08333333333125 }, { "1/1T", 0.09375 },
-    { "1/2", 0.125 },             { "1/4.", 0.1666666666625 },   { "1/2T", 0.1875 },          { "1/4", 0.25 },
-    { "1/8.", 0.333333333325 },   { "1/4T", 0.375 },             { "1/8", 0.5 },              { "1/16.", 0.66666666665 },
-    { "1/8T", 0.75 },             { "1/16", 1.0 },               { "1/32.", 1.3333333333 },   { "1/16T", 1.5 },
+    { "16/1", 0.00390625 },
+    { "15/1", 1.0 / 240.0 },
+    { "14/1", 1.0 / 224.0 },
+    { "13/1", 1.0 / 208.0 },
+    { "12/1", 1.0 / 192.0 },
+    { "11/1", 1.0 / 176.0 },
+    { "10/1", 0.00625 },
+    { "9/1", 1.0 / 144.0 },
+    { "8/1", 0.0078125 },
+    { "7/1", 1.0 / 112.0 },
+    { "6/1", 1.0 / 96.0 },
+    { "5/1", 0.0125 },
+    { "4/1", 0.015625 },
+    { "3/1", 1.0 / 48.0 },
+    { "2/1", 0.03125 },
+    { "1/1.", 0.041666666665625 },
+    { "2/1T", 0.046875 },
+    { "1/1", 0.0625 },
+    { "1/2.", 0.08333333333125 },
+    { "1/1T", 0.09375 },
+    { "1/2", 0.125 },
+    { "1/4.", 0.1666666666625 },
+    { "1/2T", 0.1875 },
+    { "1/4", 0.25 },
+    { "1/8.", 0.333333333325 },
+    { "1/4T", 0.375 },
+    { "1/8", 0.5 },
+    { "1/16.", 0.66666666665 },
+    { "1/8T", 0.75 },
+    { "1/16", 1.0 },
+    { "1/32.", 1.3333333333 },
+    { "1/16T", 1.5 },
 };
 
 float randomBipolar() noexcept { return static_cast<float> (KivRandom::next()) * 6.103702e-05f - 1.0f; }
@@ -104,7 +128,7 @@ void Lfo::tick() noexcept
     const float step = fadeStep.load (std::memory_order_relaxed);
     if (engineState.lfoManualTriggerEnabled)
     {
-        if (! engineState.lfoManualTriggerActive)
+        if (!engineState.lfoManualTriggerActive)
             fade = 0.0f;
         else if (fade > 1.0f)
             fade = 1.0f;
@@ -138,14 +162,15 @@ void Lfo::tick() noexcept
         if (p > LfoWaveTables::stepsPerCycle)
             p = std::fmod (p, LfoWaveTables::stepsPerCycle);
     }
-    if (! (p >= 0.0 && p <= LfoWaveTables::stepsPerCycle))
+    if (!(p >= 0.0 && p <= LfoWaveTables::stepsPerCycle))
         p = 0.0; // a broken increment never indexes outside the tables
 
     const int i = static_cast<int> (p);
     const double f = p - i;
     tables.phase = p + tables.increment.load (std::memory_order_relaxed);
 
-    const auto at = [i, f] (const std::array<float, LfoWaveTables::tableSize>& table) {
+    const auto at = [i, f] (const std::array<float, LfoWaveTables::tableSize>& table)
+    {
         const double a = table[(size_t) i];
         return a + ((double) table[(size_t) i + 1] - a) * f;
     };

@@ -33,15 +33,15 @@ public:
     float getFade() const noexcept { return fade; }
 
     /** The display text of the rate ("3.09 Hz", "1/16T"). */
-    AtomicText<31> text { "-" };
+    AtomicText<31> text{ "-" };
 
 private:
     LfoWaveTables tables;
     EngineState& engineState;
-    std::atomic<double> rate { 0.0 };
+    std::atomic<double> rate{ 0.0 };
     float output = 0.0f;
     float fade = 0.0f;
-    std::atomic<float> fadeStep { 0.0f };
+    std::atomic<float> fadeStep{ 0.0f };
     int delayCounter = 0;
-    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<float> sampleRate{ 44100.0f };
 };

@@ -16,11 +16,11 @@ struct LfoWaveTables
     double value = 0.0;
     double smoothed = 0.0;
     double triangleValue = 0.0;
-    std::atomic<double> increment { 0.0 }; // written by rate updates on any thread
-    std::atomic<float> sampleRate { 44100.0f };
+    std::atomic<double> increment{ 0.0 }; // written by rate updates on any thread
+    std::atomic<float> sampleRate{ 44100.0f };
     float holdValue = 0.0f;
-    std::array<float, tableSize> sineTable {};
-    std::array<float, tableSize> triangleTable {};
-    std::array<float, tableSize> sawTable {};
-    std::array<float, tableSize> squareTable {};
+    std::array<float, tableSize> sineTable{};
+    std::array<float, tableSize> triangleTable{};
+    std::array<float, tableSize> sawTable{};
+    std::array<float, tableSize> squareTable{};
 };

@@ -37,7 +37,7 @@ private:
     class LibraryMaster;
 
     std::unique_ptr<LibraryMaster> library;
-    std::atomic<MtsMaster*> master { nullptr };
+    std::atomic<MtsMaster*> master{ nullptr };
 
     JUCE_DECLARE_NON_COPYABLE (MtsClient)
 };

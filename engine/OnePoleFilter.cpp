@@ -3,26 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-void OnePoleFilter::setCutoff (float hz) noexcept
+float OnePoleFilter::coefficientFor (float hz, float rate) noexcept
 {
-    if (hz == cutoff.load())
-        return;
-    cutoff = hz;
-    recompute();
-}
-
-void OnePoleFilter::setSampleRate (float rate) noexcept
-{
-    sampleRate = rate;
-    recompute();
-}
-
-void OnePoleFilter::recompute() noexcept
-{
-    const float rate = sampleRate;
     // Held below Nyquist so the tangent stays finite and the filter stable at any rate.
-    const double hz = std::min ((double) cutoff.load(), 0.45 * rate);
-    const double twoPiF = 2.0 * 3.141592653589793 * hz;
+    const double f = std::min ((double) hz, 0.45 * rate);
+    const double twoPiF = 2.0 * 3.141592653589793 * f;
     const float bigG = std::tan ((float) (twoPiF * 0.5 / rate));
-    coefficient = (float) ((double) bigG / (1.0 + (double) bigG));
+    return (float) ((double) bigG / (1.0 + (double) bigG));
 }

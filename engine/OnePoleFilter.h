@@ -1,37 +1,60 @@
 #pragma once
 
+#include <atomic>
+
 #include "engine/RelaxedAtomic.h"
 
 /** Zero-delay one-pole low-pass; the output stage uses its complement as a high-pass. The cutoff
-    may be set from any thread while the audio thread filters. */
+    may be set from any thread: it only marks the coefficient stale, and the audio thread
+    recomputes it before its next sample, so the rate and the cutoff never mix across threads. */
 class OnePoleFilter
 {
 public:
     OnePoleFilter() noexcept { recompute(); }
 
-    void setCutoff (float hz) noexcept;
-    void setSampleRate (float rate) noexcept;
+    /** Any thread. An unchanged cutoff changes nothing. */
+    void setCutoff (float hz) noexcept
+    {
+        if (hz == cutoff.load())
+            return;
+        cutoff = hz;
+        stale.store (true, std::memory_order_release);
+    }
+
+    /** Audio thread (or before audio starts). */
+    void setSampleRate (float rate) noexcept
+    {
+        sampleRate = rate;
+        recompute();
+    }
 
     float getCutoff() const noexcept { return cutoff; }
-    float getCoefficient() const noexcept { return coefficient; }
 
-    /** One sample through the high-pass (input minus low-pass). */
+    /** The coefficient for the present cutoff and rate. */
+    float getCoefficient() const noexcept { return coefficientFor (cutoff, sampleRate); }
+
+    static float coefficientFor (float hz, float rate) noexcept;
+
+    /** One sample through the high-pass (input minus low-pass). Audio thread. */
     float processHighPass (float x) noexcept
     {
+        if (stale.load (std::memory_order_relaxed) && stale.exchange (false, std::memory_order_acquire))
+            recompute();
+
         // The integrator runs in double: in float its tiny steps at low cutoffs stall short of a
         // constant input and leave DC behind.
-        const double g = coefficient.load();
-        const double v = ((double) x - state) * g;
+        const double v = ((double) x - state) * coefficient;
         const double lp = state + v;
         state = lp + v;
         return (float) ((double) x - lp);
     }
 
 private:
-    void recompute() noexcept;
+    void recompute() noexcept { coefficient = coefficientFor (cutoff, sampleRate); }
 
-    RelaxedAtomic<float> sampleRate { 44100.0f };
-    RelaxedAtomic<float> cutoff { 2.6f };
-    RelaxedAtomic<float> coefficient { 0.0f };
+    float sampleRate = 44100.0f;
+    RelaxedAtomic<float> cutoff{ 2.6f };
+    float coefficient = 0.0f;
+    std::atomic<bool> stale{ false };
     double state = 0.0;
 };

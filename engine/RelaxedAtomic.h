@@ -9,7 +9,7 @@ template <typename T>
 class RelaxedAtomic
 {
 public:
-    constexpr RelaxedAtomic (T initial = T {}) noexcept : value (initial) {}
+    constexpr RelaxedAtomic (T initial = T{}) noexcept : value (initial) {}
 
     RelaxedAtomic (const RelaxedAtomic&) = delete;
     RelaxedAtomic& operator= (const RelaxedAtomic&) = delete;

@@ -21,7 +21,7 @@ std::uint32_t newSeed() noexcept
 }
 
 constexpr float periodConstants[ReverbAlgorithm::numCombs] = { 2.2675737e-05f, 2.3053664e-05f, 2.3431594e-05f,
-                                                              2.3809522e-05f, 2.4187453e-05f, 2.4565383e-05f };
+                                                               2.3809522e-05f, 2.4187453e-05f, 2.4565383e-05f };
 } // namespace
 
 float ReverbAlgorithm::limitedCutoff (float cutoff, float rate) noexcept
@@ -134,7 +134,8 @@ ReverbAlgorithm::ReverbAlgorithm (float rate)
     }
 
     const float s = std::floor (EffectSampleRates::forMemory (sampleRate));
-    const auto scaled = [] (float t, float factor) { return nextPrime (static_cast<int> (t * factor)); };
+    const auto scaled = [] (float t, float factor)
+    { return nextPrime (static_cast<int> (t * factor)); };
 
     preDelayLine.build (nextPrime (static_cast<int> (s)), 0.0f);
 
@@ -220,7 +221,8 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
     float sumLeft = 0.0f;
     float sumRight = 0.0f;
 
-    const auto comb = [&] (ReverbDelayLine& line, float m) {
+    const auto comb = [&] (ReverbDelayLine& line, float m)
+    {
         const int n = line.length;
         const float position = std::max (static_cast<float> (n - 2) * (base + sign * depth * (m * 0.5f + 0.5f)) + 1.0f, 1.0f);
         const float whole = std::floor (position);

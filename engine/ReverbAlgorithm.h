@@ -97,8 +97,8 @@ private:
     };
 
     float sampleRate;
-    std::array<float, 17> gains {};
-    std::array<float, 17> times {};
+    std::array<float, 17> gains{};
+    std::array<float, 17> times{};
     ReverbDelayLine preDelayLine;
     float lastModulationSize = -1.0f;
     std::array<ReverbDelayLine, numCombs> combsLeft, combsRight;

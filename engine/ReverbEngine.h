@@ -19,7 +19,7 @@ class Params;
     or, as a fallback, by setSampleRate at the start of a block when the rate changed without a
     prepare. Emptying the lines is requested and done by the audio thread. */
 class ReverbEngine : public juce::AudioProcessorValueTreeState::Listener,
-                    public StereoSampleEffect
+                     public StereoSampleEffect
 {
 public:
     explicit ReverbEngine (Params& params);
@@ -44,16 +44,16 @@ public:
     float getDecay() const noexcept { return decay.load (std::memory_order_relaxed); }
 
 private:
-    std::atomic<float> preDelay { 0.0f };
-    std::atomic<float> decay { 0.03f };
-    std::atomic<float> lowPassAmount { 1.0f };
-    std::atomic<float> highPassAmount { 0.0f };
+    std::atomic<float> preDelay{ 0.0f };
+    std::atomic<float> decay{ 0.03f };
+    std::atomic<float> lowPassAmount{ 1.0f };
+    std::atomic<float> highPassAmount{ 0.0f };
     const float modulationSize = 0.4f;
     const float modulationDepth = 0.1f;
     const float allPassMix = 1.0f;
     std::unique_ptr<ReverbAlgorithm> algorithm;
     Params& params;
-    std::atomic<float> dryGain { 1.0f };
-    std::atomic<float> wetGain { 0.0f };
-    std::atomic<bool> clearRequest { false };
+    std::atomic<float> dryGain{ 1.0f };
+    std::atomic<float> wetGain{ 0.0f };
+    std::atomic<bool> clearRequest{ false };
 };

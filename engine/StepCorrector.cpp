@@ -1,7 +1,7 @@
 #include "engine/StepCorrector.h"
 
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace
@@ -22,7 +22,7 @@ std::array<float, StepCorrector::tableLength + 1> buildStepTable()
         running[(std::size_t) i] = sum;
     }
 
-    std::array<float, StepCorrector::tableLength + 1> table {};
+    std::array<float, StepCorrector::tableLength + 1> table{};
     for (int i = 0; i <= n; ++i)
         table[(std::size_t) i] = (float) (running[(std::size_t) i] / sum);
     return table;

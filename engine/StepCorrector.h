@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 
 /** Pending band-limited step corrections of one waveform generator: each discontinuity adds the
     residual of a windowed-sinc step, read out over the following 31 samples (so every waveform
@@ -49,6 +49,6 @@ public:
 
 private:
     const std::array<float, tableLength + 1>& stepTable;
-    std::array<float, taps> ring {};
+    std::array<float, taps> ring{};
     int writeIndex = 0;
 };

@@ -9,9 +9,18 @@
 #include "engine/VoiceManager.h"
 #include "processor/ParameterIds.h"
 #include "processor/Params.h"
+#include "state/PresetList.h"
 
 namespace
 {
+struct PresetStepPoller final : juce::Timer
+{
+    explicit PresetStepPoller (SynthEngine& e) : engine (e) { startTimer (50); }
+    ~PresetStepPoller() override { stopTimer(); }
+    void timerCallback() override { engine.performPendingPresetStep(); }
+    SynthEngine& engine;
+};
+
 inline bool isOn (float v) noexcept { return v >= 0.5f; }
 inline int threeWayIndex (float v) noexcept { return (int) std::floor (2.0f * v + 0.5f); }
 
@@ -31,7 +40,9 @@ SynthEngine::SynthEngine (Params& p,
       chorus (std::make_unique<Chorus> (rate)),
       volumeSmoother (rate > 0.0f ? rate : 44100.0f),
       params (p),
-      presetSelector (selector)
+      presetSelector (selector),
+      presetStepper (&stepPreset),
+      presetStepPoller (std::make_unique<PresetStepPoller> (*this))
 {
     setSampleRate (rate);
     voiceCount = 7;
@@ -39,7 +50,23 @@ SynthEngine::SynthEngine (Params& p,
 
 SynthEngine::~SynthEngine()
 {
+    presetStepPoller.reset();
     params.removeListenerFromAllParameters (this);
+}
+
+void SynthEngine::stepPresetNow (int direction)
+{
+    if (presetStepGuard || !presetStepper)
+        return;
+    presetStepGuard = true;
+    presetStepper (direction, presetSelector);
+    presetStepGuard = false;
+}
+
+void SynthEngine::performPendingPresetStep()
+{
+    if (const int direction = pendingPresetStep.exchange (0); direction != 0)
+        stepPresetNow (direction);
 }
 
 void SynthEngine::setPresetStepper (std::function<void (int, PresetSelectorInterface&)> stepper)
@@ -55,7 +82,7 @@ void SynthEngine::attachOutputEffects (StereoSampleEffect* newDelay, StereoSampl
 
 void SynthEngine::setSampleRate (float rate)
 {
-    if (! (rate > 0.0f) || ! std::isfinite (rate))
+    if (!(rate > 0.0f) || !std::isfinite (rate))
         rate = 44100.0f;
     sampleRate = rate;
 
@@ -113,7 +140,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     auto& s = *engineState;
 
     // The trees only deliver finite values; anything else from a direct caller is ignored.
-    if (! std::isfinite (v))
+    if (!std::isfinite (v))
         return;
 
     // Sound parameters.
@@ -201,7 +228,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (id == P::mpeEnabled)
         s.mpeEnabled = isOn (v);
     else if (id == P::unisonovoices)
-        s.unisonVoices = v <= 0.001f ? 0 : (int) std::floor (4.0f * v + 3.5f) - 1;
+        s.unisonVoices = v <= 0.001f ? 0 : std::min ((int) std::floor (4.0f * v + 3.5f) - 1, 6);
     else if (id == P::unisonodetune)
         s.unisonDetune = v * v;
     else if (id == P::unsionospread)
@@ -303,7 +330,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     // Voices.
     else if (id == P::maxpoly)
     {
-        voiceCount = (int) std::floor (v + 0.5f) + 1;
+        voiceCount = std::clamp ((int) std::floor (v + 0.5f) + 1, 1, 12);
         applyVoiceCount();
     }
     else if (id == P::portamentomode)
@@ -333,11 +360,13 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     // Preset stepping.
     else if (id == P::presetup || id == P::presetdown)
     {
-        if (v == 1.0f && ! presetStepGuard && presetStepper)
+        if (v == 1.0f)
         {
-            presetStepGuard = true;
-            presetStepper (id == P::presetup ? 1 : -1, presetSelector);
-            presetStepGuard = false;
+            const int direction = id == P::presetup ? 1 : -1;
+            if (juce::MessageManager::existsAndIsCurrentThread())
+                stepPresetNow (direction);
+            else
+                pendingPresetStep.store (direction);
         }
     }
 
@@ -346,18 +375,18 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
 
 void SynthEngine::noteOn (int channel, int note, float velocity)
 {
-    if (! engineState->arpEnabled)
+    if (!engineState->arpEnabled)
         voiceManager->noteOn (channel, note, velocity);
     else
         arpeggiator->addKey (channel, note, velocity);
 
     // The delay starts again only when no voice was sounding.
-    lfo->restart (! anyVoiceActive);
+    lfo->restart (!anyVoiceActive);
 }
 
 void SynthEngine::noteOff (int note)
 {
-    if (! engineState->arpEnabled)
+    if (!engineState->arpEnabled)
         voiceManager->noteOff (note);
     else
         arpeggiator->releaseKey (note);

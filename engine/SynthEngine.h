@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -60,8 +61,13 @@ public:
     /** The delay and reverb the chain runs last (either may be null). Not while audio runs. */
     void attachOutputEffects (StereoSampleEffect* delay, StereoSampleEffect* reverb) noexcept;
 
-    /** What "presetup" and "presetdown" call with +1 or -1 (the preset stepping of the state side). */
+    /** What "presetup" and "presetdown" call with +1 or -1; the preset list's stepping unless
+        replaced. A press on the message thread steps at once; one from any other thread (host
+        automation on the audio thread) is handed to the message thread, since a step reads files. */
     void setPresetStepper (std::function<void (int direction, PresetSelectorInterface&)> stepper);
+
+    /** Message thread: carries out a step handed over from another thread (polled by a timer). */
+    void performPendingPresetStep();
 
     EngineState& getEngineState() noexcept { return *engineState; }
     VoiceManager& getVoiceManager() noexcept { return *voiceManager; }
@@ -74,8 +80,8 @@ public:
     float getHighPassCutoff() const noexcept { return highPassLeft.getCutoff(); }
     float getMeterDecay() const noexcept { return meterDecay; }
 
-    RelaxedAtomic<float> peakLeft { 0.0f };
-    RelaxedAtomic<float> peakRight { 0.0f };
+    RelaxedAtomic<float> peakLeft{ 0.0f };
+    RelaxedAtomic<float> peakRight{ 0.0f };
 
 private:
     std::unique_ptr<EngineState> engineState;
@@ -87,7 +93,7 @@ private:
     std::unique_ptr<Chorus> chorus;
     VolumeSmoother volumeSmoother;
     bool anyVoiceActive = false;
-    RelaxedAtomic<int> voiceCount { 7 };
+    RelaxedAtomic<int> voiceCount{ 7 };
     bool presetStepGuard = false;
     Params& params;
     PresetSelectorInterface& presetSelector;
@@ -96,6 +102,10 @@ private:
     StereoSampleEffect* delay = nullptr;
     StereoSampleEffect* reverb = nullptr;
     std::function<void (int, PresetSelectorInterface&)> presetStepper;
+    std::atomic<int> pendingPresetStep{ 0 };
+    std::unique_ptr<juce::Timer> presetStepPoller;
+
+    void stepPresetNow (int direction);
 
     JUCE_DECLARE_NON_COPYABLE (SynthEngine)
 };

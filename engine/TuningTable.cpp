@@ -1,5 +1,7 @@
 #include "engine/TuningTable.h"
 
+#include <cmath>
+
 TuningTable::TuningTable (const juce::File& mtsLibraryPath)
     : mtsClient (std::make_unique<MtsClient> (mtsLibraryPath))
 {
@@ -13,12 +15,13 @@ float TuningTable::pitchOf (int note) const noexcept
         return 60.0f;
     if (mtsEnabled)
         return (float) note;
-    return pitches[(std::size_t) note];
+    const float pitch = pitches[(std::size_t) note];
+    return std::isfinite (pitch) ? pitch : (float) note;
 }
 
 float TuningTable::retuningOf (int note) const noexcept
 {
-    if (! mtsEnabled || mtsClient == nullptr)
+    if (!mtsEnabled || mtsClient == nullptr)
         return 0.0f;
     return mtsClient->retuningSemitones (note, -1);
 }

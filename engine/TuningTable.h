@@ -19,13 +19,13 @@ public:
     explicit TuningTable (const juce::File& mtsLibraryPath = MtsClient::defaultLibraryPath());
 
     std::array<RelaxedAtomic<float>, numNotes> pitches;
-    RelaxedAtomic<bool> mtsEnabled { false };
+    RelaxedAtomic<bool> mtsEnabled{ false };
     GuardedValue<juce::String> name;
-    RelaxedAtomic<bool> locked { false };
+    RelaxedAtomic<bool> locked{ false };
     std::unique_ptr<MtsClient> mtsClient;
 
-    /** Table pitch of a note, or the note number while the client supplies the tuning; 60 for a
-        note outside 0..127. */
+    /** Table pitch of a note, or the note number while the client supplies the tuning (and for a
+        non-finite table entry); 60 for a note outside 0..127. */
     float pitchOf (int note) const noexcept;
 
     /** Client retuning of a note while "mtsEnabled" is on, else 0. Called every voice sample. */

@@ -36,7 +36,7 @@ public:
     /** Releases the note (gate off) and clears the calibration highlight. */
     void release() noexcept;
 
-    /** Pins the drift factors to their midpoints (1) so renders are exactly repeatable in tests. */
+    /** Replaces the drift factors (tests pin them to 1 so renders repeat exactly). */
     void setDrift (float pitch, float attack, float decay, float release) noexcept;
 
     bool gate = false;
@@ -61,9 +61,9 @@ private:
     Glide glide;
     VoiceFilter filterLeft;
     VoiceFilter filterRight;
-    ParameterSmoother cutoffSmoother { 1000.0f };
-    ParameterSmoother gainSmoother { 4.0f };
-    ParameterSmoother bendSmoother { 1000.0f };
+    ParameterSmoother cutoffSmoother{ 1000.0f };
+    ParameterSmoother gainSmoother{ 4.0f };
+    ParameterSmoother bendSmoother{ 1000.0f };
     bool gainSmootherForMpe = false;
     float notePitch = 60.0f;
     float velocity = 0.0f;

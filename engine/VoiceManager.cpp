@@ -1,7 +1,7 @@
 #include "engine/VoiceManager.h"
 
-#include <cstddef>
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/EngineState.h"
 
@@ -40,7 +40,8 @@ void VoiceManager::moveToFront (int voiceIndex) noexcept
 void VoiceManager::removeSilentVoices() noexcept
 {
     auto* begin = activeVoices.data();
-    auto* end = std::remove_if (begin, begin + numActive, [this] (int i) { return voices[(std::size_t) i]->isSilent(); });
+    auto* end = std::remove_if (begin, begin + numActive, [this] (int i)
+                                { return voices[(std::size_t) i]->isSilent(); });
     numActive = (int) (end - begin);
 }
 
@@ -80,7 +81,7 @@ void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float
                 chosen = i;
 
         for (int i = numActive - 1; i >= 0 && chosen < 0; --i)
-            if (! voices[(std::size_t) activeVoices[(std::size_t) i]]->gate)
+            if (!voices[(std::size_t) activeVoices[(std::size_t) i]]->gate)
                 chosen = activeVoices[(std::size_t) i];
 
         if (chosen < 0)
@@ -94,7 +95,7 @@ void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float
 
 void VoiceManager::noteOff (int note)
 {
-    if (! isMonoMode())
+    if (!isMonoMode())
     {
         for (auto& voice : voices)
             if (voice->getNote() == note)
@@ -104,7 +105,8 @@ void VoiceManager::noteOff (int note)
 
     auto* begin = noteStack.data();
     auto* end = begin + noteStackSize;
-    auto* found = std::find_if (begin, end, [note] (const HeldNote& h) { return h.note == note; });
+    auto* found = std::find_if (begin, end, [note] (const HeldNote& h)
+                                { return h.note == note; });
     if (found != end)
     {
         std::move (found + 1, end, found);
@@ -126,7 +128,7 @@ void VoiceManager::noteOff (int note)
 
 void VoiceManager::resetIfRequested() noexcept
 {
-    if (! resetRequested.load() || ! resetRequested.exchange (false))
+    if (!resetRequested.load() || !resetRequested.exchange (false))
         return;
 
     for (auto& voice : voices)

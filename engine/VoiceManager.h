@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 #include "engine/KivMpeInterface.h"
@@ -61,13 +61,13 @@ private:
     void removeSilentVoices() noexcept;
 
     std::array<std::unique_ptr<Voice>, numVoices> voices;
-    std::atomic<int> voicesInUse { 1 };
-    std::array<int, numVoices> activeVoices {};
+    std::atomic<int> voicesInUse{ 1 };
+    std::array<int, numVoices> activeVoices{};
     int numActive = 0;
-    std::array<HeldNote, noteStackCapacity> noteStack {};
+    std::array<HeldNote, noteStackCapacity> noteStack{};
     int noteStackSize = 0;
-    std::atomic<bool> sustain { false };
-    std::atomic<bool> resetRequested { false };
+    std::atomic<bool> sustain{ false };
+    std::atomic<bool> resetRequested{ false };
     EngineState& engineState;
     int roundRobinIndex = 0;
 };

@@ -10,23 +10,23 @@ class VoiceTuning
 public:
     VoiceTuning() = default;
 
-    RelaxedAtomic<float> cutoff { 0.5f };
-    RelaxedAtomic<float> detune { 0.5f };
-    RelaxedAtomic<float> attack { 0.5f };
-    RelaxedAtomic<float> decay { 0.5f };
-    RelaxedAtomic<float> release { 0.5f };
-    RelaxedAtomic<float> pan { 0.5f };
+    RelaxedAtomic<float> cutoff{ 0.5f };
+    RelaxedAtomic<float> detune{ 0.5f };
+    RelaxedAtomic<float> attack{ 0.5f };
+    RelaxedAtomic<float> decay{ 0.5f };
+    RelaxedAtomic<float> release{ 0.5f };
+    RelaxedAtomic<float> pan{ 0.5f };
 
-    RelaxedAtomic<float> cutoffOffset { 0.0f };
-    RelaxedAtomic<float> detuneOffset { 0.0f };
-    RelaxedAtomic<float> attackFactor { 1.0f };
-    RelaxedAtomic<float> decayFactor { 1.0f };
-    RelaxedAtomic<float> releaseFactor { 1.0f };
-    RelaxedAtomic<float> leftGain { 1.0f };
-    RelaxedAtomic<float> rightGain { 1.0f };
+    RelaxedAtomic<float> cutoffOffset{ 0.0f };
+    RelaxedAtomic<float> detuneOffset{ 0.0f };
+    RelaxedAtomic<float> attackFactor{ 1.0f };
+    RelaxedAtomic<float> decayFactor{ 1.0f };
+    RelaxedAtomic<float> releaseFactor{ 1.0f };
+    RelaxedAtomic<float> leftGain{ 1.0f };
+    RelaxedAtomic<float> rightGain{ 1.0f };
 
     /** A voice using this set has started a note (the calibration view highlights it). */
-    RelaxedAtomic<bool> active { false };
+    RelaxedAtomic<bool> active{ false };
 
     void setCutoff (float x) noexcept
     {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 
 #include "engine/RelaxedAtomic.h"
 #include "engine/VoiceTuning.h"
@@ -14,7 +14,7 @@ class VoiceTuningList
 public:
     static constexpr int count = 6;
 
-    RelaxedAtomic<bool> locked { false };
+    RelaxedAtomic<bool> locked{ false };
     std::array<VoiceTuning, count> items;
 
     VoiceTuning& forVoice (int voiceIndex) noexcept { return items[(std::size_t) (voiceIndex % count)]; }

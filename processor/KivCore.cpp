@@ -28,8 +28,8 @@ const juce::String* const reverbParameterIds[] = { &ParameterIds::reverbDryWet, 
                                                    &ParameterIds::reverbSize, &ParameterIds::reverbTone };
 
 const juce::String* const delayParameterIds[] = { &ParameterIds::delayDryWet, &ParameterIds::delayTime,
-                                                  &ParameterIds::delaySync,   &ParameterIds::delaySpread,
-                                                  &ParameterIds::delayTone,   &ParameterIds::delayFeedback };
+                                                  &ParameterIds::delaySync, &ParameterIds::delaySpread,
+                                                  &ParameterIds::delayTone, &ParameterIds::delayFeedback };
 } // namespace
 
 KivCore::KivCore()
@@ -48,15 +48,17 @@ KivCore::KivCore()
     mpeProcessor = std::make_unique<KivMpeProcessor>();
 
     auto engine = std::make_unique<SynthEngine> (*params, *this, *midiOutBuffer, mpeProcessor->getNotes(), engineSampleRate);
-    params->forEachParameter ([this, &engine] (const juce::String& id, juce::AudioParameterFloat& parameter) {
+    params->forEachParameter ([this, &engine] (const juce::String& id, juce::AudioParameterFloat& parameter)
+                              {
         params->treeFor (id).addParameterListener (id, engine.get());
-        engine->parameterChanged (id, parameter.get());
-    });
+        engine->parameterChanged (id, parameter.get()); });
     synthEngine = std::move (engine);
-    synthEngine->setPresetStepper ([] (int delta, PresetSelectorInterface& selector) { stepPreset (delta, selector); });
+    synthEngine->setPresetStepper ([] (int delta, PresetSelectorInterface& selector)
+                                   { stepPreset (delta, selector); });
 
     mpeProcessor->target = synthEngine.get();
-    mpeProcessor->mpeEnabledCallback = [this] (bool enabled) {
+    mpeProcessor->mpeEnabledCallback = [this] (bool enabled)
+    {
         if (auto* parameter = params->getParameter (ParameterIds::mpeEnabled))
             parameter->setValueNotifyingHost (enabled ? 1.0f : 0.0f);
     };
@@ -113,7 +115,7 @@ void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& li
 void KivCore::loadStartupPreset()
 {
     const juce::File folder (properties->getPresetsDirectory());
-    if (! folder.isDirectory())
+    if (!folder.isDirectory())
         return;
 
     // Compared without regard to case so the bank's "Default" is found on every file system.
@@ -123,7 +125,7 @@ void KivCore::loadStartupPreset()
                                                             juce::File::FollowSymlinks::noCycles))
     {
         const auto& file = entry.getFile();
-        if (! file.getFileName().equalsIgnoreCase (wanted))
+        if (!file.getFileName().equalsIgnoreCase (wanted))
             continue;
 
         if (file.existsAsFile())
@@ -173,7 +175,7 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
     const int numSamples = buffer.getNumSamples();
-    if (! buffer.hasBeenCleared())
+    if (!buffer.hasBeenCleared())
         for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
             buffer.clear (channel, 0, numSamples);
 
@@ -186,10 +188,10 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     midiProcessor->beginBlock (midi);
     applyHostPosition();
 
-    const bool deferred = ! isNonRealtime();
+    const bool deferred = !isNonRealtime();
     const auto* mainBus = getBus (false, 0);
     const bool canRender = mainBus != nullptr && mainBus->getNumberOfChannels() == 2
-                           && buffer.getNumChannels() >= 2 && numSamples > 0;
+        && buffer.getNumChannels() >= 2 && numSamples > 0;
 
     if (canRender)
     {
@@ -234,7 +236,7 @@ void KivCore::applyHostPosition()
         return;
 
     const auto position = playHead->getPosition();
-    if (! position.hasValue())
+    if (!position.hasValue())
         return;
 
     auto tempo = 120.0f;
@@ -287,10 +289,10 @@ void KivCore::dispatch (const juce::MidiMessageMetadata& event, bool deferred)
         midiProcessor->queueParameterChange (ParameterIds::pitchwheel, bend, deferred);
     }
 
-    if (! dispatchByKind (message, mpeOn, deferred))
+    if (!dispatchByKind (message, mpeOn, deferred))
         return;
 
-    if (message.isController() && (! mpeOn || message.getChannel() == 1))
+    if (message.isController() && (!mpeOn || message.getChannel() == 1))
         applyMidiLearn (message.getControllerNumber(), message.getControllerValue(), deferred);
 }
 
@@ -311,7 +313,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
         }
         else if (controller == 64)
         {
-            if (! state.arpEnabled)
+            if (!state.arpEnabled)
                 voices.setSustain (value >= 64);
             else
                 arpSetHold (value >= 64 || state.voiceHold);
@@ -360,7 +362,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
     if (message.isNoteOff())
     {
         const int note = message.getNoteNumber();
-        if (! channel16Trigger && ! mpeOn && isNoteNumber (note))
+        if (!channel16Trigger && !mpeOn && isNoteNumber (note))
             synthEngine->noteOff (note);
         return true;
     }
@@ -419,7 +421,7 @@ void KivCore::applyMidiLearn (int controller, int value, bool deferred)
 
 void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
 {
-    if (! isMidiOutputEnabled())
+    if (!isMidiOutputEnabled())
         return;
 
     auto& out = *midiOutBuffer;
@@ -433,10 +435,11 @@ void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
 bool KivCore::isMidiOutputEnabled() const noexcept
 {
     // The settings' lock-free mirror: the audio thread never waits for the settings file.
-    return properties != nullptr && ! properties->isMidiOutputDisabled();
+    return properties != nullptr && !properties->isMidiOutputDisabled();
 }
 
 //==============================================================================
+// Arpeggiator and LFO entry points (audio thread).
 void KivCore::arpClockTick() { synthEngine->getArpeggiator().getClock().midiClockTick(); }
 void KivCore::arpClockStart() { synthEngine->getArpeggiator().getClock().midiStart(); }
 void KivCore::arpStepRequest() { synthEngine->getArpeggiator().getClock().requestStep(); }
@@ -447,6 +450,7 @@ void KivCore::arpSyncToHost (float tempo, double quarterNotePosition)
     synthEngine->getArpeggiator().getClock().syncToHostPosition (tempo, quarterNotePosition);
 }
 
+// The delay restarts only when no voice sounded in the previous sample.
 void KivCore::lfoRestartForNoteOn() { synthEngine->getLfo().restart (! synthEngine->isAnyVoiceActive()); }
 void KivCore::lfoUpdateRate() { synthEngine->updateLfoRate(); }
 
@@ -489,7 +493,8 @@ void KivCore::loadPreset (juce::String presetText, juce::String fullPath, juce::
     // Even text that does not parse becomes the current preset, so stepping moves on from it.
     params->currentPresetPath.set (fullPath);
 
-    restoreStateXml (document.get(), presetName);
+    if (document != nullptr)
+        restoreStateXml (document.get(), presetName);
 
     sendToDir60();
 }
@@ -509,7 +514,7 @@ void KivCore::loadPresetByIndex (int index, PresetSelectorInterface& selector)
 
 void KivCore::sendToDir60()
 {
-    if (! properties->isDir60Enabled())
+    if (!properties->isDir60Enabled())
         return;
 
     // The audio thread (controller 39, offline preset steps) only raises a flag; the link's
@@ -518,6 +523,13 @@ void KivCore::sendToDir60()
         dir60Link->request();
     else
         dir60Link->requestFromAudioThread();
+}
+
+void KivCore::useMidiOutputPorts (std::unique_ptr<MidiOutputPorts> ports, Dir60Link::Wait wait)
+{
+    dir60Link.reset();
+    midiOutputPorts = std::move (ports);
+    dir60Link = std::make_unique<Dir60Link> (*threadPool, *midiOutputPorts, *params, params->midiMap, std::move (wait));
 }
 
 void KivCore::pollFromMessageThread()

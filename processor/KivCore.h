@@ -7,6 +7,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/StereoSampleEffect.h"
+#include "processor/Dir60Link.h"
 #include "processor/KivAAXClientExtensions.h"
 #include "processor/KivMidiProcessorBase.h"
 #include "processor/KivMpeProcessor.h"
@@ -14,10 +16,8 @@
 #include "processor/NoteExpressionCapabilities.h"
 #include "processor/Params.h"
 #include "processor/PresetSelectorInterface.h"
-#include "processor/Dir60Link.h"
 #include "state/KivProperties.h"
 #include "state/ProgramState.h"
-#include "engine/StereoSampleEffect.h"
 
 class SynthEngine;
 class DelayEngine;
@@ -99,6 +99,10 @@ public:
     KivProperties& getProperties() noexcept { return *properties; }
     Dir60Link& getDir60Link() noexcept { return *dir60Link; }
 
+    /** Serves the DIR-60 link from other MIDI outputs (tests use recording ones). Message thread,
+        while no send is under way. */
+    void useMidiOutputPorts (std::unique_ptr<MidiOutputPorts> ports, Dir60Link::Wait wait);
+
     Params& getParams() noexcept { return *params; }
     KivMidiProcessorBase& getMidiProcessor() noexcept { return *midiProcessor; }
     KivMpeProcessor& getMpeProcessor() noexcept { return *mpeProcessor; }
@@ -169,7 +173,7 @@ private:
     juce::MidiMessage currentMessage;
     float engineSampleRate = 10.0f;
     float hostTempo = -1.0f;
-    std::atomic<int> pendingProgram { 0 };
+    std::atomic<int> pendingProgram{ 0 };
     std::unique_ptr<MidiOutBuffer> midiOutBuffer;
     std::unique_ptr<juce::ThreadPool> threadPool;
     std::unique_ptr<KivProperties> properties;
@@ -179,8 +183,9 @@ private:
     std::unique_ptr<StereoSampleEffect> reverbStage;
 
     // Requests the audio thread raises for the message thread; the poll hands them on.
-    std::atomic<bool> programChangePending { false };
-    MessageThreadPoll messageThreadPoll { [this] { pollFromMessageThread(); } };
+    std::atomic<bool> programChangePending{ false };
+    MessageThreadPoll messageThreadPoll{ [this]
+                                         { pollFromMessageThread(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivCore)
 };

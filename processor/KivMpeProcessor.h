@@ -77,7 +77,7 @@ public:
     KivMpeInterface* target = nullptr;
     MpeSettings settings;
     float masterBend = 0.5f; // audio thread
-    std::atomic<bool> settingsLocked { false };
+    std::atomic<bool> settingsLocked{ false };
     std::function<void (bool)> mpeEnabledCallback;
 
 private:
@@ -85,10 +85,10 @@ private:
     void releaseAllNotesOnTarget();
 
     std::array<MpeNoteState, numNotes> notes;
-    std::atomic<bool> mpeOn { false };
-    std::atomic<bool> requestedMpeOn { false };
-    std::atomic<int> requestedMasterBendRange { 1 };
-    std::atomic<bool> modeChangePending { false };
+    std::atomic<bool> mpeOn{ false };
+    std::atomic<bool> requestedMpeOn{ false };
+    std::atomic<int> requestedMasterBendRange{ 1 };
+    std::atomic<bool> modeChangePending{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivMpeProcessor)
 };

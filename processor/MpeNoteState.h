@@ -43,9 +43,9 @@ public:
     float pitchWeight = 200.0f;
     float pitchCoef = 1.0f / 201.0f;
     float pitch = 0.0f;
-    RelaxedAtomic<float> pressureTarget { 0.0f };
-    RelaxedAtomic<float> timbreTarget { 0.0f };
-    RelaxedAtomic<float> pitchTarget { 0.0f };
+    RelaxedAtomic<float> pressureTarget{ 0.0f };
+    RelaxedAtomic<float> timbreTarget{ 0.0f };
+    RelaxedAtomic<float> pitchTarget{ 0.0f };
     bool settingUp = false;
 
 private:

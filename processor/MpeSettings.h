@@ -6,14 +6,14 @@
     the voices read the blends on the audio thread. */
 struct MpeSettings
 {
-    RelaxedAtomic<float> bendScale { 12.0f };
-    RelaxedAtomic<int> masterBendRange { 1 };
-    RelaxedAtomic<float> crossfade1 { 1.0f };
-    RelaxedAtomic<float> crossfade2 { 0.0f };
-    RelaxedAtomic<float> rise { 0.1f };
-    RelaxedAtomic<float> fall { 0.1f };
-    RelaxedAtomic<bool> bipolarTimbre { true };
-    RelaxedAtomic<float> pressureScale { 1.0f };
+    RelaxedAtomic<float> bendScale{ 12.0f };
+    RelaxedAtomic<int> masterBendRange{ 1 };
+    RelaxedAtomic<float> crossfade1{ 1.0f };
+    RelaxedAtomic<float> crossfade2{ 0.0f };
+    RelaxedAtomic<float> rise{ 0.1f };
+    RelaxedAtomic<float> fall{ 0.1f };
+    RelaxedAtomic<bool> bipolarTimbre{ true };
+    RelaxedAtomic<float> pressureScale{ 1.0f };
 
     /** Everything but bendScale back to its default (what a program load does first). */
     void resetToDefaults() noexcept

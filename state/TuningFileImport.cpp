@@ -92,3 +92,16 @@ bool TuningFileImport::importTuning (const juce::FileChooser& chooser, TuningTab
     const auto results = chooser.getURLResults();
     return importTuning (results.isEmpty() ? juce::URL() : results.getReference (0), table, settings);
 }
+
+juce::File TuningFileImport::dialogStartLocation (KivPropertiesBase& settings)
+{
+    const auto remembered = settings.getValue (ParameterIds::tuningDirectory, {});
+    if (remembered.isNotEmpty() && juce::File::isAbsolutePath (remembered))
+    {
+        const juce::File location (juce::File::addTrailingSeparator (remembered));
+        if (location.exists())
+            return location;
+    }
+
+    return juce::File (settings.getPresetsDirectory());
+}

@@ -23,6 +23,10 @@ void loadTunFile (TuningTable& table, const juce::String& text, const juce::Stri
     opened (a cancelled dialog gives an empty URL). */
 bool importTuning (const juce::URL& url, TuningTable& table, KivPropertiesBase& settings);
 
+/** Where the tuning-file dialog opens: the file imported last when it still exists, else the
+    presets folder. */
+juce::File dialogStartLocation (KivPropertiesBase& settings);
+
 /** The same for the dialog itself: its first result, or nothing. */
 bool importTuning (const juce::FileChooser& chooser, TuningTable& table, KivPropertiesBase& settings);
 } // namespace TuningFileImport

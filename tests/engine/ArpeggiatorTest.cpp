@@ -148,7 +148,7 @@ TEST_F (ArpFixture, VoicesPlayTheSequence)
     press ({ 67, 60, 64 });
     const auto played = playedNotes ((int) (0.5f * sampleRate));
     ASSERT_GE (played.size(), 8u);
-    const std::vector<int> expected { 60, 64, 67, 64, 60, 64, 67, 64 };
+    const std::vector<int> expected{ 60, 64, 67, 64, 60, 64, 67, 64 };
     EXPECT_EQ (std::vector<int> (played.begin(), played.begin() + 8), expected);
 
     // Every step releases the previous note: one voice holds its gate at a time.
@@ -192,7 +192,8 @@ TEST_F (ArpFixture, StepsSoundAtTheirPitch)
 
     // Autocorrelation pitch: the shortest lag whose peak comes close to the best one (so an octave
     // below never wins), refined between samples.
-    const auto pitchAt = [&] (int from) {
+    const auto pitchAt = [&] (int from)
+    {
         const int window = 4096;
         const int shortest = (int) (sampleRate / 1000.0f), longest = (int) (sampleRate / 100.0f);
         std::vector<double> c ((size_t) longest + 2, 0.0);
@@ -242,9 +243,12 @@ TEST_F (ArpFixture, FreeAndSyncedRates)
         const char* label;
     };
     const Case cases[] = {
-        { false, 0.0f, 120.0f, 1.0, "1.00 Hz" },   { false, 0.5f, 120.0f, 5.39, "5.39 Hz" },
-        { false, 1.0f, 120.0f, 25.0, "25.00 Hz" }, { true, syncedRate (9), 120.0f, 8.0, "1/16" },
-        { true, syncedRate (9), 90.0f, 6.0, "1/16" }, { true, syncedRate (3), 120.0f, 2.0, "1/4" },
+        { false, 0.0f, 120.0f, 1.0, "1.00 Hz" },
+        { false, 0.5f, 120.0f, 5.39, "5.39 Hz" },
+        { false, 1.0f, 120.0f, 25.0, "25.00 Hz" },
+        { true, syncedRate (9), 120.0f, 8.0, "1/16" },
+        { true, syncedRate (9), 90.0f, 6.0, "1/16" },
+        { true, syncedRate (3), 120.0f, 2.0, "1/4" },
         { true, syncedRate (11), 120.0f, 12.0, "1/16T" },
     };
     for (const auto& c : cases)
@@ -279,7 +283,8 @@ TEST_F (ArpFixture, MidiClockTicksPerStep)
     set (ids::arpsyncenabled, 1.0f);
     auto& clock = arp().getClock();
 
-    const auto ticksBetweenSteps = [&] (int ticks) {
+    const auto ticksBetweenSteps = [&] (int ticks)
+    {
         std::vector<int> stepTicks;
         int lastIndex = arp().getStepIndex();
         for (int t = 1; t <= ticks; ++t)
@@ -297,18 +302,18 @@ TEST_F (ArpFixture, MidiClockTicksPerStep)
 
     set (ids::arprate, syncedRate (9));
     clock.midiStart();
-    EXPECT_EQ (ticksBetweenSteps (24), (std::vector<int> { 6, 12, 18, 24 }));
+    EXPECT_EQ (ticksBetweenSteps (24), (std::vector<int>{ 6, 12, 18, 24 }));
 
     set (ids::arprate, syncedRate (1));
     clock.midiStart();
-    EXPECT_EQ (ticksBetweenSteps (72), (std::vector<int> { 35, 70 }));
+    EXPECT_EQ (ticksBetweenSteps (72), (std::vector<int>{ 35, 70 }));
 
     // A start in the middle of a step begins the count again.
     set (ids::arprate, syncedRate (9));
     clock.midiStart();
     ticksBetweenSteps (4);
     clock.midiStart();
-    EXPECT_EQ (ticksBetweenSteps (6), (std::vector<int> { 6 }));
+    EXPECT_EQ (ticksBetweenSteps (6), (std::vector<int>{ 6 }));
 
     // Ticks per step for every synced rate: the integer part of 6 ÷ multiplier.
     const int ticks[] = { 48, 35, 32, 24, 17, 16, 12, 8, 8, 6, 4, 4, 3, 2, 2, 2, 1, 1 };
@@ -376,19 +381,19 @@ TEST_F (ArpFixture, HoldLatch)
     press ({ 60, 64, 67 });
     for (int n : { 60, 64, 67 })
         engine->noteOff (n);
-    EXPECT_EQ (sequence(), (std::vector<int> { 67, 64, 60 }));
+    EXPECT_EQ (sequence(), (std::vector<int>{ 67, 64, 60 }));
     EXPECT_GE (playedNotes ((int) (0.3f * sampleRate)).size(), 5u);
 
     // Changing the mode while latched re-orders the latched notes.
     set (ids::arpmode, up);
-    EXPECT_EQ (sequence(), (std::vector<int> { 60, 64, 67 }));
+    EXPECT_EQ (sequence(), (std::vector<int>{ 60, 64, 67 }));
 
     press ({ 72 });
-    EXPECT_EQ (sequence(), (std::vector<int> { 72 }));
+    EXPECT_EQ (sequence(), (std::vector<int>{ 72 }));
     engine->noteOff (72);
 
     set (ids::voicehold, 0.0f);
-    EXPECT_EQ (sequence(), std::vector<int> {});
+    EXPECT_EQ (sequence(), std::vector<int>{});
     renderSamples (1);
     for (int v = 0; v < VoiceManager::numVoices; ++v)
         EXPECT_FALSE (engine->getVoiceManager().getVoice (v).gate) << v;
@@ -397,7 +402,7 @@ TEST_F (ArpFixture, HoldLatch)
     arp().setHold (true);
     press ({ 62 });
     engine->noteOff (62);
-    EXPECT_EQ (sequence(), (std::vector<int> { 62 }));
+    EXPECT_EQ (sequence(), (std::vector<int>{ 62 }));
     arp().setHold (false);
     EXPECT_EQ (arp().getStepCount(), 0);
 }
@@ -422,7 +427,7 @@ TEST_F (ArpFixture, RandomNeverRepeatsAStep)
     KivRandom::seed (3);
     set (ids::arpspecialmode, randomOrder);
     set (ids::arprate, 1.0f);
-    for (const auto& keys : { std::vector<int> { 60, 62 }, std::vector<int> { 60, 62, 64, 65, 67 } })
+    for (const auto& keys : { std::vector<int>{ 60, 62 }, std::vector<int>{ 60, 62, 64, 65, 67 } })
     {
         set (ids::arpenabled, 0.0f);
         set (ids::arpenabled, 1.0f);
@@ -486,8 +491,9 @@ TEST_F (ArpFixture, ManyHeldKeysStayWithinTheStepMemory)
 TEST_F (ArpFixture, ParameterThreadAndAudioThreadTogether)
 {
     set (ids::arprate, 1.0f);
-    std::atomic<bool> running { true };
-    std::thread parameterThread ([&] {
+    std::atomic<bool> running{ true };
+    std::thread parameterThread ([&]
+                                 {
         int i = 0;
         while (running.load())
         {
@@ -499,8 +505,7 @@ TEST_F (ArpFixture, ParameterThreadAndAudioThreadTogether)
                 engine->parameterChanged (ids::arpenabled, 1.0f);
             engine->updateArpRate ((float) (i % 10) / 10.0f);
             ++i;
-        }
-    });
+        } });
 
     juce::Random random (7);
     for (int block = 0; block < 2000; ++block)

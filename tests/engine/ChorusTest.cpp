@@ -46,8 +46,12 @@ TEST (Chorus, LineLengthsFollowTheRateAndStayWithinTheirMemory)
         int lengthI, lengthII;
     };
     const Case cases[] = {
-        { 44100.0f, 572, 616 },   { 48000.0f, 624, 672 },     { 96000.0f, 1248, 1344 },
-        { 192000.0f, 2496, 2688 }, { 384000.0f, 4992, 5376 }, { 768000.0f, 9984, 10752 },
+        { 44100.0f, 572, 616 },
+        { 48000.0f, 624, 672 },
+        { 96000.0f, 1248, 1344 },
+        { 192000.0f, 2496, 2688 },
+        { 384000.0f, 4992, 5376 },
+        { 768000.0f, 9984, 10752 },
         // Beyond the highest supported rate the lines keep their full memory.
         { 2000000.0f, 9984, 10752 },
         // Absurdly low rates keep a line that can still be read behind its write position.

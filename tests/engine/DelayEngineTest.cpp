@@ -15,7 +15,7 @@ namespace
 struct DelayFixture : ::testing::Test
 {
     ParameterSet parameterSet;
-    DelayEngine delay { parameterSet.params };
+    DelayEngine delay{ parameterSet.params };
 
     void prepare (float rate)
     {
@@ -69,10 +69,10 @@ TEST_F (DelayFixture, EchoTimesFreeAndSynced)
         { 96000.0f, 0.0f, false, 120.0f, 0.04f },
         { 44100.0f, freeTimeValueFor (0.76f), false, 120.0f, 0.76f },
         { 48000.0f, 1.0f, false, 120.0f, 4.0f },
-        { 48000.0f, 0.3f, true, 120.0f, 0.5f },  // "1/4" at 120 bpm
+        { 48000.0f, 0.3f, true, 120.0f, 0.5f },   // "1/4" at 120 bpm
         { 44100.0f, 0.0f, true, 120.0f, 0.125f }, // "1/16"
         { 44100.0f, 0.3f, true, 90.0f, 4.0f * 15.0f / 90.0f },
-        { 44100.0f, 1.0f, true, 120.0f, 4.0f },  // "4/1." would be 24 s: held at the longest
+        { 44100.0f, 1.0f, true, 120.0f, 4.0f }, // "4/1." would be 24 s: held at the longest
     };
 
     for (const auto& c : cases)

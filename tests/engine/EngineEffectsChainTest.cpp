@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "engine/Arpeggiator.h"
@@ -122,7 +122,8 @@ TEST (EngineEffectsChain, DelayAndReverbEndTheChain)
 
     auto [left, right] = rig.render (48000);
     EXPECT_GT (rmsOf (left, 24000, 48000), 1.0e-3);
-    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x) { return std::isfinite (x); }));
+    EXPECT_TRUE (std::all_of (left.begin(), left.end(), [] (float x)
+                              { return std::isfinite (x); }));
     EXPECT_LT (rig.engine->peakLeft.load(), 0.05f); // the meter does not see the tails
     rig.engine->attachOutputEffects (nullptr, nullptr);
 }

@@ -24,7 +24,7 @@ struct EngineTestFixture : ::testing::Test
     };
 
     AudioProcessorDummy processor;
-    Params params { processor };
+    Params params{ processor };
     NoPresets presets;
     MidiOutBuffer midiOut;
     std::array<MpeNoteState, 128> noteStates;
@@ -36,10 +36,10 @@ struct EngineTestFixture : ::testing::Test
         sampleRate = rate;
         engine.reset();
         engine = std::make_unique<SynthEngine> (params, presets, midiOut, noteStates, rate);
-        params.forEachParameter ([this] (const juce::String& id, juce::AudioParameterFloat& parameter) {
+        params.forEachParameter ([this] (const juce::String& id, juce::AudioParameterFloat& parameter)
+                                 {
             params.treeFor (id).addParameterListener (id, engine.get());
-            engine->parameterChanged (id, parameter.get());
-        });
+            engine->parameterChanged (id, parameter.get()); });
         engine->setSampleRate (rate);
     }
 

@@ -15,7 +15,7 @@ struct LfoFixture : ::testing::Test
 {
     MidiOutBuffer midiOut;
     std::array<MpeNoteState, 128> notes;
-    EngineState state { midiOut, notes };
+    EngineState state{ midiOut, notes };
     std::unique_ptr<Lfo> lfo;
 
     void build (float rate, int triggerMode, float lfoRate, int waveform = 1, float delay = 0.0f)
@@ -88,8 +88,11 @@ TEST_F (LfoFixture, SyncedRatesFollowTheTempo)
         const char* label;
     };
     const Case cases[] = {
-        { 120.0f, 29, 8.0, "1/16" },  { 120.0f, 23, 2.0, "1/4" }, { 90.0f, 29, 6.0, "1/16" },
-        { 120.0f, 31, 12.0, "1/16T" }, { 120.0f, 26, 4.0, "1/8" },
+        { 120.0f, 29, 8.0, "1/16" },
+        { 120.0f, 23, 2.0, "1/4" },
+        { 90.0f, 29, 6.0, "1/16" },
+        { 120.0f, 31, 12.0, "1/16T" },
+        { 120.0f, 26, 4.0, "1/8" },
     };
     for (const auto& c : cases)
     {
@@ -188,8 +191,12 @@ TEST_F (LfoFixture, RestartRules)
         bool phaseRestarts;
     };
     const Case cases[] = {
-        { synced, false, true },         { synced, true, true },         { noteTrigger, false, true },
-        { noteTrigger, true, true },   { freeRunning, false, false }, { freeRunning, true, false },
+        { synced, false, true },
+        { synced, true, true },
+        { noteTrigger, false, true },
+        { noteTrigger, true, true },
+        { freeRunning, false, false },
+        { freeRunning, true, false },
     };
     const float rate = 44100.0f;
     for (const auto& c : cases)
@@ -230,7 +237,7 @@ TEST_F (LfoFixture, RandomWaveHoldsOneValuePerCycle)
         if (i > 100 && std::abs (stepSize) > 1.0e-3f && std::abs (previousStep) < 1.0e-5f)
         {
             ++changes;
-            if (! checkedSmoothing)
+            if (!checkedSmoothing)
             {
                 // First sample of a change moves 5 % of the way; the rest comes over ~20 samples.
                 const float before = previous;

@@ -25,7 +25,7 @@ struct FakeMaster : MtsMaster
     double noteFrequency (int note, int) const override { return frequencies[(size_t) note]; }
     const char* scaleName() const override { return "Pythagorean"; }
 
-    std::array<double, 128> frequencies {};
+    std::array<double, 128> frequencies{};
     bool connected = true;
     int clients = 0;
 };
@@ -89,7 +89,7 @@ TEST (TuningTable, PitchesComeFromTheTableOrTheNoteNumber)
     EXPECT_EQ (table.pitchOf (-3), 60.0f);
     EXPECT_EQ (table.pitchOf (200), 60.0f);
     table.mtsEnabled = true;
-    EXPECT_EQ (table.pitchOf (60), 60.0f); // the table is not consulted
+    EXPECT_EQ (table.pitchOf (60), 60.0f);   // the table is not consulted
     EXPECT_EQ (table.retuningOf (60), 0.0f); // no master: equal temperament
     table.name.set ("Werckmeister");
     table.reset();
@@ -126,4 +126,15 @@ TEST (NoteTuning, MasterRetuningIsRenderedAndFollowedWhileTheNoteSounds)
     EXPECT_NEAR (cents (AudioAnalysis::frequencyByZeroCrossings (left, rate, 2400), 440.0), 0.0, 1.0);
 
     h.state().tuningTable.mtsClient->attachMaster (nullptr);
+}
+
+TEST (NoteTuning, ABrokenTableEntryPlaysTheNoteNumber)
+{
+    const float rate = 48000.0f;
+    EngineHarness h (rate);
+    h.state().tuningTable.pitches[69] = std::numeric_limits<float>::quiet_NaN();
+    h.engine->noteOn (1, 69, 1.0f);
+    const auto left = h.renderLeft ((int) rate / 2);
+    ASSERT_TRUE (AudioAnalysis::allFinite (left));
+    EXPECT_NEAR (cents (AudioAnalysis::frequencyByZeroCrossings (left, rate, 2400), 440.0), 0.0, 1.0);
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "engine/OnePoleFilter.h"
 #include "engine/VolumeSmoother.h"
@@ -156,4 +157,18 @@ TEST (OutputStage, ChorusEnablesComeBackFromTheParametersAfterARateChange)
     EXPECT_TRUE (h.state().chorus1Enabled.load());
     EXPECT_FALSE (h.state().chorus2Enabled.load());
     EXPECT_EQ (h.params.midiMap.getLastParameterId(), "volume"); // a rate change is not a learn target
+}
+
+TEST (OutputStage, CutoffSetOnAnotherThreadTakesEffectAtTheNextSample)
+{
+    const float rate = 48000.0f;
+    OnePoleFilter filter;
+    filter.setSampleRate (rate);
+    std::thread other ([&]
+                       { filter.setCutoff (1000.0f); });
+    other.join();
+    EXPECT_EQ (filter.getCutoff(), 1000.0f);
+    // A step input: the first output sample shows the new coefficient, 1 - g.
+    const float first = filter.processHighPass (1.0f);
+    EXPECT_NEAR (first, 1.0f - OnePoleFilter::coefficientFor (1000.0f, rate), 1e-6f);
 }

@@ -20,7 +20,9 @@ struct DecodeCase
 TEST (ParameterDecoding, CurvesAndIndicesGiveTheirValues)
 {
     EngineHarness h (44100.0f, false);
-    const auto s = [] (auto member) { return [member] (EngineHarness& e) { return (float) (e.state().*member); }; };
+    const auto s = [] (auto member)
+    { return [member] (EngineHarness& e)
+      { return (float) (e.state().*member); }; };
 
     const DecodeCase cases[] = {
         { "volume", 0.0f, s (&EngineState::volumeGain), 0.0f },
@@ -71,11 +73,21 @@ TEST (ParameterDecoding, CurvesAndIndicesGiveTheirValues)
         { "arpspecialmode", 2.6f, s (&EngineState::arpSpecialMode), 3.0f },
         { "lfotriggermode", 1.0f, s (&EngineState::lfoTriggerMode), 2.0f },
         { "filterenvelopemode", 0.0f, s (&EngineState::filterEnvelopePositive), 0.0f },
-        { "maxpoly", 0.0f, [] (EngineHarness& e) { return (float) e.engine->getVoiceCount(); }, 1.0f },
-        { "maxpoly", 11.0f, [] (EngineHarness& e) { return (float) e.engine->getVoiceCount(); }, 12.0f },
-        { "hpfvalue", 0.0f, [] (EngineHarness& e) { return e.engine->getHighPassCutoff(); }, 2.6f },
-        { "hpfvalue", 1.0f, [] (EngineHarness& e) { return e.engine->getHighPassCutoff(); }, 2400.6f },
-        { "mtsEnabled", 1.0f, [] (EngineHarness& e) { return (float) e.state().tuningTable.mtsEnabled.load(); }, 1.0f },
+        { "maxpoly", 0.0f, [] (EngineHarness& e)
+          { return (float) e.engine->getVoiceCount(); },
+          1.0f },
+        { "maxpoly", 11.0f, [] (EngineHarness& e)
+          { return (float) e.engine->getVoiceCount(); },
+          12.0f },
+        { "hpfvalue", 0.0f, [] (EngineHarness& e)
+          { return e.engine->getHighPassCutoff(); },
+          2.6f },
+        { "hpfvalue", 1.0f, [] (EngineHarness& e)
+          { return e.engine->getHighPassCutoff(); },
+          2400.6f },
+        { "mtsEnabled", 1.0f, [] (EngineHarness& e)
+          { return (float) e.state().tuningTable.mtsEnabled.load(); },
+          1.0f },
     };
 
     for (const auto& c : cases)
@@ -126,16 +138,32 @@ TEST (ParameterDecoding, PresetStepsOnceOnlyOnAFullPressAndNeverReenters)
 {
     EngineHarness h (44100.0f, false);
     std::vector<int> steps;
+    // The step loads a program, which touches the button again while the step runs.
     h.engine->setPresetStepper ([&] (int direction, PresetSelectorInterface&)
                                 {
-                                    steps.push_back (direction);
-                                    h.set ("presetup", 1.0f); // a program load that touches the button again
-                                });
+        steps.push_back (direction);
+        h.set ("presetup", 1.0f); });
     h.set ("presetup", 1.0f);
     h.set ("presetup", 0.5f);
     h.set ("presetup", 0.0f);
     h.set ("presetdown", 1.0f);
-    EXPECT_EQ (steps, (std::vector<int> { 1, -1 }));
+    EXPECT_EQ (steps, (std::vector<int>{ 1, -1 }));
+}
+
+TEST (ParameterDecoding, APresetStepFromAnotherThreadIsCarriedOutOnTheMessageThread)
+{
+    EngineHarness h (44100.0f, false);
+    std::vector<int> steps;
+    h.engine->setPresetStepper ([&] (int direction, PresetSelectorInterface&)
+                                { steps.push_back (direction); });
+    std::thread automation ([&]
+                            { h.set (ParameterIds::presetdown, 1.0f); });
+    automation.join();
+    EXPECT_TRUE (steps.empty()); // no file work on the calling thread
+    h.engine->performPendingPresetStep();
+    EXPECT_EQ (steps, (std::vector<int>{ -1 }));
+    h.engine->performPendingPresetStep();
+    EXPECT_EQ (steps.size(), 1u);
 }
 
 TEST (ParameterDecoding, NonFiniteValuesChangeNothing)
@@ -152,7 +180,8 @@ TEST (ParameterDecoding, ChangesFromAnotherThreadOnlyRaiseTheReset)
     EngineHarness h (48000.0f);
     h.engine->noteOn (1, 60, 1.0f);
     h.render (100);
-    std::thread other ([&] { h.set ("panic", 1.0f); });
+    std::thread other ([&]
+                       { h.set ("panic", 1.0f); });
     other.join();
     EXPECT_TRUE (h.voices().getVoice (0).gate); // untouched until the audio thread's next sample
     h.render (1);

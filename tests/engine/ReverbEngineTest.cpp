@@ -16,7 +16,7 @@ namespace
 struct ReverbFixture : ::testing::Test
 {
     ParameterSet parameterSet;
-    ReverbEngine reverb { parameterSet.params };
+    ReverbEngine reverb{ parameterSet.params };
 
     /** A fresh network with the same random modulators every time. */
     void prepare (float rate)
@@ -69,7 +69,8 @@ TEST_F (ReverbFixture, PreDelayByImpulse)
 {
     for (float rate : { 44100.0f, 48000.0f })
     {
-        const auto onsetFor = [&] (float delay) {
+        const auto onsetFor = [&] (float delay)
+        {
             prepare (rate);
             set (ids::reverbDelay, delay);
             const auto out = render (reverb, impulse ((size_t) (1.2f * rate)));
@@ -87,7 +88,8 @@ TEST_F (ReverbFixture, PreDelayByImpulse)
 TEST_F (ReverbFixture, ToneShapesTheTail)
 {
     const float rate = 48000.0f;
-    const auto tailLevel = [&] (float tone, double frequency) {
+    const auto tailLevel = [&] (float tone, double frequency)
+    {
         prepare (rate);
         set (ids::reverbTone, tone);
         const auto out = render (reverb, sine (frequency, rate, (size_t) rate));
@@ -98,9 +100,9 @@ TEST_F (ReverbFixture, ToneShapesTheTail)
     const double lowOpen = tailLevel (0.5f, 200.0);
     ASSERT_GT (highOpen, 1.0e-3);
     ASSERT_GT (lowOpen, 1.0e-3);
-    EXPECT_LT (tailLevel (0.0f, 5000.0) / highOpen, 0.01); // closed low-pass removes the highs
-    EXPECT_GT (tailLevel (0.0f, 50.0) / tailLevel (0.5f, 50.0), 0.5);  // but keeps the lows
-    EXPECT_LT (tailLevel (1.0f, 200.0) / lowOpen, 0.01);  // the raised high-pass removes the lows
+    EXPECT_LT (tailLevel (0.0f, 5000.0) / highOpen, 0.01);                  // closed low-pass removes the highs
+    EXPECT_GT (tailLevel (0.0f, 50.0) / tailLevel (0.5f, 50.0), 0.5);       // but keeps the lows
+    EXPECT_LT (tailLevel (1.0f, 200.0) / lowOpen, 0.01);                    // the raised high-pass removes the lows
     EXPECT_GT (tailLevel (1.0f, 12000.0) / tailLevel (0.5f, 12000.0), 0.5); // but keeps the highs
 }
 

@@ -35,7 +35,7 @@ TEST (Unison, NoSpreadIsTheSameOnBothSidesAndFullSpreadDiffers)
     const float rate = 48000.0f;
     for (const float count : { 0.1f, 0.2f, 0.5f, 0.7f, 1.0f })
     {
-        double sideDifference[2] {};
+        double sideDifference[2]{};
         for (const float spread : { 0.0f, 1.0f })
         {
             EngineHarness h (rate);
@@ -72,7 +72,7 @@ TEST (Unison, LevelGrowsWithTheSquareRootOfTheOscillatorCount)
     // in power, so n unison oscillators plus the main one sound at 0.5 × sqrt(n + 1) of one saw.
     const float rate = 48000.0f;
     double single = 0.0;
-    for (const auto& [knob, count] : { std::pair { 0.0f, 0 }, { 0.1f, 2 }, { 0.5f, 4 }, { 1.0f, 6 } })
+    for (const auto& [knob, count] : { std::pair{ 0.0f, 0 }, { 0.1f, 2 }, { 0.5f, 4 }, { 1.0f, 6 } })
     {
         EngineHarness h (rate);
         h.set ("unisonovoices", knob);

@@ -8,7 +8,7 @@ namespace
 /** Four voices in use, short release; a few milliseconds between events so "silent" is real. */
 struct VoiceAllocation : ::testing::Test
 {
-    EngineHarness h { 48000.0f };
+    EngineHarness h{ 48000.0f };
 
     VoiceAllocation()
     {
@@ -77,7 +77,7 @@ TEST_F (VoiceAllocation, RoundRobinHandsOutVoicesInTurn)
         h.engine->noteOff (note);
         wait (1);
     }
-    EXPECT_EQ (order, (std::vector<int> { 1, 2, 3, 0, 1, 2 }));
+    EXPECT_EQ (order, (std::vector<int>{ 1, 2, 3, 0, 1, 2 }));
 }
 
 TEST_F (VoiceAllocation, ActiveListNeverGrowsWithStaccatoNotes)

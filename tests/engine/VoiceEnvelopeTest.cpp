@@ -38,12 +38,15 @@ TEST_P (VoiceEnvelopeAtRate, AttackTimesDoNotDependOnTheRate)
         double seconds;
     };
     // Slowest and fastest attack; 2 % is well inside what a listener could tell apart.
-    for (const auto& c : { Case { 1.0f, 3.070 }, Case { 0.0f, 39.0 / 44100.0 } })
+    for (const auto& c : { Case{ 1.0f, 3.070 }, Case{ 0.0f, 39.0 / 44100.0 } })
     {
         EngineHarness h (rate);
         h.set ("adsrattack", c.attack);
         h.engine->noteOn (1, 60, 1.0f);
-        const int n = samplesUntil (h, [] (Voice& v) { return envelopeLevel (v) >= 1.0; }, (int) (rate * 4));
+        const int n = samplesUntil (
+            h, [] (Voice& v)
+            { return envelopeLevel (v) >= 1.0; },
+            (int) (rate * 4));
         EXPECT_NEAR (n / rate, c.seconds, std::max (c.seconds * 0.02, 1.5 / rate)) << c.attack;
     }
 }
@@ -59,12 +62,21 @@ TEST_P (VoiceEnvelopeAtRate, DecayFallsToTheSustainLevelWithItsTimeConstant)
 
     // Time for the distance to the decay's aim (0.01 below sustain) to shrink by e.
     const double aim = sustain - 0.01;
-    const int t1 = samplesUntil (h, [&] (Voice& v) { return v.getEnvelope().state == Envelope::decaySustain && envelopeLevel (v) - aim <= 0.3; }, (int) rate * 2);
-    const int t2 = samplesUntil (h, [&] (Voice& v) { return envelopeLevel (v) - aim <= 0.3 / M_E; }, (int) rate * 2);
+    const int t1 = samplesUntil (
+        h, [&] (Voice& v)
+        { return v.getEnvelope().state == Envelope::decaySustain && envelopeLevel (v) - aim <= 0.3; },
+        (int) rate * 2);
+    const int t2 = samplesUntil (
+        h, [&] (Voice& v)
+        { return envelopeLevel (v) - aim <= 0.3 / M_E; },
+        (int) rate * 2);
     ASSERT_GT (t1, 0);
     EXPECT_NEAR (t2 / rate, 0.2909, 0.2909 * 0.03);
 
-    samplesUntil (h, [] (Voice&) { return false; }, (int) rate * 3);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        (int) rate * 3);
     EXPECT_DOUBLE_EQ (envelopeLevel (h.voices().getVoice (0)), (double) (float) sustain);
 }
 
@@ -75,22 +87,41 @@ TEST_P (VoiceEnvelopeAtRate, ReleaseTimesDoNotDependOnTheRate)
         EngineHarness h (rate);
         h.set ("adsrrelease", 0.5f);
         h.engine->noteOn (1, 60, 1.0f);
-        samplesUntil (h, [] (Voice&) { return false; }, (int) (rate * 0.05f));
+        samplesUntil (
+            h, [] (Voice&)
+            { return false; },
+            (int) (rate * 0.05f));
         EXPECT_DOUBLE_EQ (envelopeLevel (h.voices().getVoice (0)), 1.0); // sustain 1 settles exactly
         h.engine->noteOff (60);
-        const int t1 = samplesUntil (h, [] (Voice& v) { return envelopeLevel (v) <= 0.9; }, (int) rate);
-        const int t2 = samplesUntil (h, [] (Voice& v) { return envelopeLevel (v) <= 0.9 / M_E; }, (int) rate);
+        const int t1 = samplesUntil (
+            h, [] (Voice& v)
+            { return envelopeLevel (v) <= 0.9; },
+            (int) rate);
+        const int t2 = samplesUntil (
+            h, [] (Voice& v)
+            { return envelopeLevel (v) <= 0.9 / M_E; },
+            (int) rate);
         ASSERT_GT (t1, 0);
         EXPECT_NEAR (t2 / rate, 0.3504, 0.3504 * 0.03);
         // Below 0.15 it aims under zero, so it ends in finite time.
-        EXPECT_GT (samplesUntil (h, [] (Voice& v) { return v.getEnvelope().state == Envelope::idle; }, (int) rate * 2), 0);
+        EXPECT_GT (samplesUntil (
+                       h, [] (Voice& v)
+                       { return v.getEnvelope().state == Envelope::idle; },
+                       (int) rate * 2),
+                   0);
     }
     {
         EngineHarness h (rate);
         h.engine->noteOn (1, 60, 1.0f);
-        samplesUntil (h, [] (Voice&) { return false; }, 100);
+        samplesUntil (
+            h, [] (Voice&)
+            { return false; },
+            100);
         h.engine->noteOff (60);
-        const int n = samplesUntil (h, [] (Voice& v) { return v.getEnvelope().state == Envelope::idle; }, (int) rate);
+        const int n = samplesUntil (
+            h, [] (Voice& v)
+            { return v.getEnvelope().state == Envelope::idle; },
+            (int) rate);
         EXPECT_NEAR (n / rate, 0.0014, 0.0003);
     }
 }
@@ -100,10 +131,16 @@ TEST_P (VoiceEnvelopeAtRate, GateRampRisesAndFallsInAboutOneAndAHalfMilliseconds
     const float rate = GetParam();
     EngineHarness h (rate);
     h.engine->noteOn (1, 60, 1.0f);
-    const int rise = samplesUntil (h, [] (Voice& v) { return v.getGateRampLevel() >= 1.0f; }, (int) rate);
+    const int rise = samplesUntil (
+        h, [] (Voice& v)
+        { return v.getGateRampLevel() >= 1.0f; },
+        (int) rate);
     EXPECT_NEAR (rise / rate, 1.0 / 700.0, 1.0 / rate);
     h.engine->noteOff (60);
-    const int fall = samplesUntil (h, [] (Voice& v) { return v.getGateRampLevel() <= 0.0f; }, (int) rate);
+    const int fall = samplesUntil (
+        h, [] (Voice& v)
+        { return v.getGateRampLevel() <= 0.0f; },
+        (int) rate);
     EXPECT_NEAR (fall / rate, 1.0 / 640.0, 1.5 / rate);
     EXPECT_TRUE (h.voices().getVoice (0).isSilent());
 
@@ -118,7 +155,7 @@ TEST_P (VoiceEnvelopeAtRate, GateRampRisesAndFallsInAboutOneAndAHalfMilliseconds
 TEST_P (VoiceEnvelopeAtRate, EnvelopeModeScalesTheOutputToTheSustainLevel)
 {
     const float rate = GetParam();
-    double levels[2] {};
+    double levels[2]{};
     double sustain = 0.0;
     for (const float envelopeMode : { 0.0f, 1.0f })
     {
@@ -149,17 +186,23 @@ TEST_P (VoiceGlideAtRate, PortamentoTakesTheSameTimeAtAnyRate)
         float intensity;
         double secondsPerOctave;
     };
-    for (const auto& c : { Case { 0.0f, 0.01527 }, Case { 1.0f, 2.72 } })
+    for (const auto& c : { Case{ 0.0f, 0.01527 }, Case{ 1.0f, 2.72 } })
     {
         EngineHarness h (rate);
         h.set ("portamentomode", 0.5f); // ON, poly off: mono
         h.set ("portamentointensity", c.intensity);
         h.voices().resetIfRequested();
         h.engine->noteOn (1, 48, 1.0f);
-        samplesUntil (h, [] (Voice&) { return false; }, 64);
+        samplesUntil (
+            h, [] (Voice&)
+            { return false; },
+            64);
         EXPECT_FLOAT_EQ (h.voices().getVoice (0).getGlidePitch(), 48.0f); // ON: no glide into a first note
         h.engine->noteOn (1, 60, 1.0f);
-        const int n = samplesUntil (h, [] (Voice& v) { return v.getGlidePitch() >= 60.0f; }, (int) (rate * 4));
+        const int n = samplesUntil (
+            h, [] (Voice& v)
+            { return v.getGlidePitch() >= 60.0f; },
+            (int) (rate * 4));
         EXPECT_NEAR (n / rate, c.secondsPerOctave, c.secondsPerOctave * 0.02) << c.intensity;
     }
 }
@@ -167,7 +210,7 @@ TEST_P (VoiceGlideAtRate, PortamentoTakesTheSameTimeAtAnyRate)
 TEST_P (VoiceGlideAtRate, GlideTimeModeTakesEqualTimesForAnyInterval)
 {
     const float rate = GetParam();
-    int durations[2] {};
+    int durations[2]{};
     int i = 0;
     for (const int interval : { 12, 24 })
     {
@@ -177,10 +220,16 @@ TEST_P (VoiceGlideAtRate, GlideTimeModeTakesEqualTimesForAnyInterval)
         h.set ("portamentointensity", 0.5f);
         h.voices().resetIfRequested();
         h.engine->noteOn (1, 40, 1.0f);
-        samplesUntil (h, [] (Voice&) { return false; }, 64);
+        samplesUntil (
+            h, [] (Voice&)
+            { return false; },
+            64);
         h.engine->noteOn (1, 40 + interval, 1.0f);
         const float target = (float) (40 + interval);
-        durations[i++] = samplesUntil (h, [target] (Voice& v) { return v.getGlidePitch() >= target; }, (int) (rate * 4));
+        durations[i++] = samplesUntil (
+            h, [target] (Voice& v)
+            { return v.getGlidePitch() >= target; },
+            (int) (rate * 4));
     }
     EXPECT_GT (durations[0], 0);
     EXPECT_NEAR (durations[0], durations[1], 2);
@@ -197,20 +246,32 @@ TEST (VoiceGlide, OnGlidesOnlyFromAHeldVoiceAlwaysGlidesFromTheLastPitch)
     auto& voice = h.voices().getVoice (0);
 
     h.engine->noteOn (1, 60, 1.0f);
-    samplesUntil (h, [] (Voice&) { return false; }, 100);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        100);
     h.engine->noteOff (60);
-    samplesUntil (h, [] (Voice&) { return false; }, 4800);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        4800);
     ASSERT_TRUE (voice.isSilent());
 
     h.engine->noteOn (1, 72, 1.0f);
     EXPECT_FLOAT_EQ (voice.getGlidePitch(), 72.0f); // ON, released voice: starts at its pitch
     h.engine->noteOff (72);
-    samplesUntil (h, [] (Voice&) { return false; }, 4800);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        4800);
 
     h.set ("portamentomode", 1.0f); // ALWAYS
     h.engine->noteOn (1, 48, 1.0f);
     EXPECT_FLOAT_EQ (voice.getGlidePitch(), 72.0f); // glides from the last pitch
-    samplesUntil (h, [] (Voice&) { return false; }, 10);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        10);
     EXPECT_LT (voice.getGlidePitch(), 72.0f);
     EXPECT_GT (voice.getGlidePitch(), 48.0f);
 }
@@ -224,7 +285,10 @@ TEST (VoiceGlide, MonoLegatoKeepsTheEnvelopeAndReturnsToTheHeldNote)
     auto& voice = h.voices().getVoice (0);
 
     h.engine->noteOn (1, 60, 1.0f);
-    samplesUntil (h, [] (Voice&) { return false; }, 2000);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        2000);
     ASSERT_EQ (voice.getEnvelope().state, Envelope::decaySustain);
     h.engine->noteOn (1, 64, 1.0f);
     EXPECT_EQ (voice.getEnvelope().state, Envelope::decaySustain); // legato: no restart
@@ -240,7 +304,10 @@ TEST (VoiceGlide, MonoLegatoKeepsTheEnvelopeAndReturnsToTheHeldNote)
     h.set ("maxpoly", 0.0f);
     h.voices().resetIfRequested();
     h.engine->noteOn (1, 60, 1.0f);
-    samplesUntil (h, [] (Voice&) { return false; }, 2000);
+    samplesUntil (
+        h, [] (Voice&)
+        { return false; },
+        2000);
     h.engine->noteOn (1, 64, 1.0f);
     EXPECT_EQ (voice.getEnvelope().state, Envelope::attack);
 }

@@ -11,8 +11,8 @@ TEST (VoiceTuning, DerivedValuesFollowTheUserValues)
     {
         float x, offset, factor;
     };
-    for (const auto& c : { Case { 0.0f, -0.5f, 0.5f }, Case { 0.25f, -0.0625f, 0.9375f }, Case { 0.5f, 0.0f, 1.0f },
-                           Case { 0.75f, 0.0625f, 1.0625f }, Case { 1.0f, 0.5f, 1.5f } })
+    for (const auto& c : { Case{ 0.0f, -0.5f, 0.5f }, Case{ 0.25f, -0.0625f, 0.9375f }, Case{ 0.5f, 0.0f, 1.0f },
+                           Case{ 0.75f, 0.0625f, 1.0625f }, Case{ 1.0f, 0.5f, 1.5f } })
     {
         VoiceTuning t;
         t.setCutoff (c.x);
@@ -60,8 +60,10 @@ TEST (VoiceTuning, RandomizeScattersWithinTheSpreadAndLeavesPanAlone)
         }
         EXPECT_FLOAT_EQ (list.items[2].pan, 0.1f);
         if (spread == 0.0f)
+        {
             for (auto& set : list.items)
                 EXPECT_EQ ((float) set.detuneOffset, 0.0f);
+        }
     }
 }
 

@@ -65,6 +65,20 @@ TEST_F (Dir60LinkTest, SendsEveryMappedValueInControllerOrderOneMillisecondApart
     EXPECT_EQ (ports.closedAtMs[0], 4 + 4);
 }
 
+TEST_F (Dir60LinkTest, AValueThatIsNoNumberSendsZero)
+{
+    ports.devices = { device ("DIR-60", "dir") };
+    params.midiMap.setParameterId (3, ParameterIds::volume);
+    setNormalised (ParameterIds::volume, std::numeric_limits<float>::quiet_NaN());
+
+    link.request();
+    finishJobs();
+
+    const auto sent = ports.sentMessages();
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].bytes, cc (3, 0));
+}
+
 TEST_F (Dir60LinkTest, OnlyTheExactNameMatchesAndAFailedOpenStillWaitsBeforeEnding)
 {
     ports.devices = { device ("dir-60 lower case", "lower"), device ("Dir-60", "mixed") };

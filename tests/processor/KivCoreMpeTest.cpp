@@ -60,7 +60,7 @@ TEST (KivCoreMpe, SwitchingModeSilencesSoundingNotes)
 TEST (KivCoreMpe, PerNoteBendOnMemberChannelMovesOnlyThatNote)
 {
     auto core = makeMpeCore();
-    const Timeline events { { 0, noteOn (2, 57) }, { 24000, MidiMessage::pitchWheel (2, memberBend (7.0f)) } };
+    const Timeline events{ { 0, noteOn (2, 57) }, { 24000, MidiMessage::pitchWheel (2, memberBend (7.0f)) } };
     const auto out = render (*core, events, 48000, 256);
 
     const auto straight = pitchOf (out, 12000, 24000, rate);
@@ -85,8 +85,7 @@ TEST (KivCoreMpe, PressureAndTimbreReachTheNoteRecord)
     auto core = makeMpeCore();
     auto& mpe = core->getMpeProcessor();
     mpe.settings.pressureScale = 0.0f; // squared curve
-    render (*core, { { 0, noteOn (4, 62) }, { 10, MidiMessage::channelPressureChange (4, 64) },
-                     { 20, MidiMessage::controllerEvent (4, 74, 127) } },
+    render (*core, { { 0, noteOn (4, 62) }, { 10, MidiMessage::channelPressureChange (4, 64) }, { 20, MidiMessage::controllerEvent (4, 74, 127) } },
             64, 64);
     const auto p = 64.0f / 127.0f;
     EXPECT_NEAR ((float) mpe.getNote (62).pressureTarget, p * p, 0.01f);
@@ -108,8 +107,7 @@ TEST (KivCoreMpe, PressureLateInABlockDoesNotDropTheNoteOffsAfterIt)
         for (int i = 0; i < 40; ++i)
         {
             const auto position = blockStart + 250 + i % 6;
-            lastSamples.push_back ({ position, polyphonic ? MidiMessage::aftertouchChange (2, 60, i)
-                                                           : MidiMessage::channelPressureChange (2, i) });
+            lastSamples.push_back ({ position, polyphonic ? MidiMessage::aftertouchChange (2, 60, i) : MidiMessage::channelPressureChange (2, i) });
         }
         lastSamples.push_back ({ blockStart + 255, MidiMessage::noteOff (2, 60) });
         lastSamples.push_back ({ blockStart + 255, MidiMessage::noteOff (3, 64) });
@@ -126,7 +124,8 @@ TEST (KivCoreMpe, PressureLateInABlockDoesNotDropTheNoteOffsAfterIt)
 TEST (KivCoreMpe, NoteExpressionEventsDriveTheNoteRecordOnlyWithMpeOn)
 {
     using Caps = NoteExpressionCapabilities;
-    auto expression = [] (Caps::ExpressionId id, int key, double value) {
+    auto expression = [] (Caps::ExpressionId id, int key, double value)
+    {
         Caps::NoteExpressionEvent event;
         event.header.size = sizeof (event);
         event.expressionId = id;

@@ -76,10 +76,10 @@ TEST (KivCore, SustainHoldsUntilPedalRelease)
 {
     const int second = 48000;
     auto core = makeCore();
-    const Timeline events { { 0, noteOn (1, 60) },
-                            { 100, cc (1, 64, 64) },
-                            { 4800, MidiMessage::noteOff (1, 60) },
-                            { 2 * second, cc (1, 64, 63) } };
+    const Timeline events{ { 0, noteOn (1, 60) },
+                           { 100, cc (1, 64, 64) },
+                           { 4800, MidiMessage::noteOff (1, 60) },
+                           { 2 * second, cc (1, 64, 63) } };
     const auto out = render (*core, events, 4 * second, 512);
 
     EXPECT_GT (out.peak (2 * second - 4800, 2 * second), 0.01f) << "held by the pedal";
@@ -114,11 +114,7 @@ namespace
 {
 Timeline phrase()
 {
-    return { { 0, noteOn (1, 60) },       { 3000, noteOn (1, 64, 90) },
-             { 5000, MidiMessage::pitchWheel (1, 12000) }, { 6000, cc (1, 1, 100) },
-             { 7000, cc (1, 64, 127) },   { 9000, MidiMessage::noteOff (1, 60) },
-             { 11000, noteOn (1, 67, 70) }, { 14000, cc (1, 64, 0) },
-             { 16000, MidiMessage::noteOff (1, 64) }, { 17000, MidiMessage::noteOff (1, 67) } };
+    return { { 0, noteOn (1, 60) }, { 3000, noteOn (1, 64, 90) }, { 5000, MidiMessage::pitchWheel (1, 12000) }, { 6000, cc (1, 1, 100) }, { 7000, cc (1, 64, 127) }, { 9000, MidiMessage::noteOff (1, 60) }, { 11000, noteOn (1, 67, 70) }, { 14000, cc (1, 64, 0) }, { 16000, MidiMessage::noteOff (1, 64) }, { 17000, MidiMessage::noteOff (1, 67) } };
 }
 } // namespace
 
@@ -175,7 +171,7 @@ TEST (KivCore, PitchBendAndModWheelReachTheEngine)
 {
     auto core = makeCore();
     setParameter (*core, ParameterIds::controlbenderdco, 2.0f / 12.0f);
-    const Timeline events { { 0, noteOn (1, 57) }, { 24000, MidiMessage::pitchWheel (1, 16383) }, { 48000, cc (1, 1, 127) } };
+    const Timeline events{ { 0, noteOn (1, 57) }, { 24000, MidiMessage::pitchWheel (1, 16383) }, { 48000, cc (1, 1, 127) } };
     const auto out = render (*core, events, 48100, 512);
 
     const auto straight = pitchOf (out, 12000, 24000, rate);
@@ -293,7 +289,7 @@ TEST (KivCore, HostTempoRules)
         double bpm;
         bool delayFollows;
     };
-    for (const auto& c : { Case { 90.0, true }, Case { 1000.0, false }, Case { 1.0, false }, Case { 999.0, true } })
+    for (const auto& c : { Case{ 90.0, true }, Case{ 1000.0, false }, Case{ 1.0, false }, Case{ 999.0, true } })
     {
         const auto delayTimeBefore = core->getDelayEngine().getTargetTime (0);
         position.setBpm (c.bpm);
@@ -302,7 +298,7 @@ TEST (KivCore, HostTempoRules)
         render (*core, {}, 16, 16);
         EXPECT_EQ ((float) state.tempo, (float) c.bpm);
         EXPECT_EQ (core->getHostTempo(), (float) c.bpm);
-        if (! c.delayFollows)
+        if (!c.delayFollows)
             EXPECT_EQ (core->getDelayEngine().getTargetTime (0), delayTimeBefore) << c.bpm;
     }
 
@@ -334,4 +330,56 @@ TEST (KivCore, MidiPassesThroughWithKeyboardNotesWhileOutputIsDisabled)
             ++notes;
     EXPECT_EQ (notes, 2);
     EXPECT_FALSE (core->isMidiOutputEnabled());
+}
+
+TEST (KivCore, EnabledMidiOutputReplacesTheBlocksMidiWithCollectedEvents)
+{
+    auto core = makeCore();
+    core->getProperties().setMidiOutputDisabled (false);
+    ASSERT_TRUE (core->isMidiOutputEnabled());
+    core->setRateAndBufferSizeDetails (rate, 256);
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (noteOn (2, 60), 3);
+    core->processBlock (buffer, midi);
+    EXPECT_TRUE (midi.isEmpty()) << "nothing collected, nothing sent";
+
+    // Collected events go out at their own positions, and the collection starts afresh.
+    auto& out = core->getMidiOutBuffer();
+    out.events.addEvent (noteOn (1, 64), (int) out.sampleCounter);
+    midi.clear();
+    core->processBlock (buffer, midi);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ (midi.getFirstEventTime(), 0);
+    EXPECT_TRUE (out.events.isEmpty());
+    EXPECT_EQ (out.sampleCounter, 0);
+
+    core->getProperties().setMidiOutputDisabled (true);
+    midi.clear();
+    midi.addEvent (noteOn (2, 62), 3);
+    core->processBlock (buffer, midi);
+    EXPECT_EQ (midi.getNumEvents(), 1) << "disabled again: the incoming MIDI passes through";
+    EXPECT_EQ (out.sampleCounter, 256) << "while disabled the counter keeps counting";
+}
+
+TEST (KivCore, SampleCounterOutlastsThirtyTwoBitsWhileOutputIsDisabled)
+{
+    auto core = makeCore();
+    core->setRateAndBufferSizeDetails (rate, 256);
+    auto& out = core->getMidiOutBuffer();
+    out.sampleCounter = std::numeric_limits<std::int32_t>::max() - 100; // about 12 hours at 48 kHz
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    core->processBlock (buffer, midi);
+    EXPECT_GT (out.sampleCounter, (std::int64_t) std::numeric_limits<std::int32_t>::max());
+
+    // Enabling output later hands everything collected over to the host and starts again.
+    out.events.addEvent (noteOn (1, 64), 17);
+    core->getProperties().setMidiOutputDisabled (false);
+    core->processBlock (buffer, midi);
+    ASSERT_EQ (midi.getNumEvents(), 1);
+    EXPECT_EQ (midi.getFirstEventTime(), 17);
+    EXPECT_EQ (out.sampleCounter, 0);
 }

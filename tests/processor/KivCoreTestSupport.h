@@ -29,7 +29,7 @@ struct Stereo
     bool allFinite() const
     {
         for (size_t i = 0; i < left.size(); ++i)
-            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
+            if (!std::isfinite (left[i]) || !std::isfinite (right[i]))
                 return false;
         return true;
     }
@@ -111,11 +111,12 @@ inline void setParameter (KivCore& core, const juce::String& id, float normalise
 inline double pitchOf (const Stereo& s, int from, int to, double sampleRate)
 {
     const int minLag = (int) (sampleRate / 2000.0), maxLag = (int) (sampleRate / 40.0);
-    const int length = to - from - maxLag - 1; // the widest lag searched is maxLag + 1
+    const int length = to - from - (maxLag + 1); // lags reach maxLag + 1 for the peak's neighbours
     if (length <= 0)
         return 0.0;
 
-    auto correlation = [&] (int lag) {
+    auto correlation = [&] (int lag)
+    {
         double sum = 0.0;
         for (int i = 0; i < length; ++i)
             sum += (double) s.left[(size_t) (from + i)] * s.left[(size_t) (from + i + lag)];

@@ -63,7 +63,8 @@ TEST_F (MpeFrontEnd, StartsInLegacyModeWhereExpressionAndNotesDoNothing)
 
 TEST_F (MpeFrontEnd, SwitchFromAnotherThreadReachesTheEngineOnlyFromTheAudioThread)
 {
-    std::thread messageThread ([this] { mpe.parameterChanged ("mpeEnabled", 1.0f); });
+    std::thread messageThread ([this]
+                               { mpe.parameterChanged ("mpeEnabled", 1.0f); });
     messageThread.join();
 
     EXPECT_TRUE (target.noteOffs.empty()) << "the switching thread must not touch the voice lists";
@@ -169,9 +170,15 @@ TEST_F (MpeFrontEnd, PressureCurveShapes)
         float scale, p, expected;
     };
     const Case cases[] = {
-        { 0.0f, 0.5f, 0.25f }, { 0.5f, 0.5f, 0.5f }, { 1.0f, 0.5f, 0.75f },
-        { 0.0f, 1.0f, 1.0f },  { 0.5f, 1.0f, 1.0f }, { 1.0f, 1.0f, 1.0f },
-        { 0.0f, 0.0f, 0.0f },  { 1.0f, 0.0f, 0.0f }, { 0.25f, 0.5f, 0.375f },
+        { 0.0f, 0.5f, 0.25f },
+        { 0.5f, 0.5f, 0.5f },
+        { 1.0f, 0.5f, 0.75f },
+        { 0.0f, 1.0f, 1.0f },
+        { 0.5f, 1.0f, 1.0f },
+        { 1.0f, 1.0f, 1.0f },
+        { 0.0f, 0.0f, 0.0f },
+        { 1.0f, 0.0f, 0.0f },
+        { 0.25f, 0.5f, 0.375f },
     };
     for (const auto& c : cases)
         EXPECT_NEAR (KivMpeProcessor::pressureCurve (c.p, c.scale), c.expected, 1.0e-6f) << c.scale << " " << c.p;
@@ -185,7 +192,7 @@ TEST_F (MpeFrontEnd, PressureCurveShapes)
 TEST_F (MpeFrontEnd, PressureRisesLinearlyInRiseTimeAndFallsExponentially)
 {
     switchMpe (true);
-    mpe.settings.rise = 0.1f; // 200 ms
+    mpe.settings.rise = 0.1f;  // 200 ms
     mpe.settings.fall = 0.05f; // 100 ms time constant
     send (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100));
     auto& state = mpe.getNote (60);

@@ -5,6 +5,8 @@
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/TuningFileImport.h"
+#include "support/AllocationCounter.h"
+#include "support/FakeMidiOutputPorts.h"
 #include "support/TemporaryHome.h"
 
 #include "KivCoreTestSupport.h"
@@ -18,8 +20,14 @@ struct PresetSelectionTest : public ::testing::Test
     TemporaryHome temp; // before the processor: it reads HOME while it is built
     juce::File root = temp.fallbackPresets();
 
-    // These tests share one home across several processors, so they keep the fixture's.
-    static TestCore makeCore() { return KivCoreTestSupport::makeCore (1234, false); }
+    /** Built after the fixture's home folder is in place, so it unpacks into root. */
+    static std::unique_ptr<KivCore> makeCoreInThisHome()
+    {
+        KivRandom::seed (1234);
+        auto core = std::make_unique<KivCore>();
+        core->setNonRealtime (true);
+        return core;
+    }
 
     juce::Array<juce::File> presetList() { return findPresetFiles (root, "plumora"); }
 
@@ -56,7 +64,7 @@ struct PresetSelectionTest : public ::testing::Test
 
 TEST_F (PresetSelectionTest, AFreshHomeGetsTheBankAndStartsWithDefault)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
 
     EXPECT_EQ (presetList().size(), bankEntries());
     EXPECT_EQ (core->getParams().programName.get(), "Default");
@@ -77,7 +85,7 @@ TEST_F (PresetSelectionTest, TheStartupPresetIsFoundWhateverTheCaseOfItsName)
     writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
     writePreset (root.getChildFile ("DEFAULT.PLUMORA"), "Mine", 0.3f);
 
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     EXPECT_EQ (core->getParams().programName.get(), "DEFAULT");
     EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::filtercutoff), 0.3f, 1.0e-6);
     EXPECT_FALSE (root.getChildFile ("Default Stereo.plumora").exists()); // a folder with a subfolder is not unpacked into
@@ -87,26 +95,26 @@ TEST_F (PresetSelectionTest, WithoutADefaultPresetNothingIsLoaded)
 {
     writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
 
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     EXPECT_EQ (core->getParams().programName.get(), "Startup");
     EXPECT_TRUE (core->getCurrentPresetPath().isEmpty());
 }
 
 TEST_F (PresetSelectionTest, AnEditedFactoryPresetIsNeverOverwritten)
 {
-    makeCore();
+    makeCoreInThisHome();
     const auto edited = root.getChildFile ("Lumora Classics/Bass/Acid Squelch.plumora");
     ASSERT_TRUE (edited.existsAsFile());
     writePreset (edited, "My Acid", 0.9f);
     const auto before = edited.loadFileAsString();
 
-    makeCore();
+    makeCoreInThisHome();
     EXPECT_EQ (edited.loadFileAsString(), before);
 }
 
 TEST_F (PresetSelectionTest, ProgramChangesSelectFilesOnlyWhenEnabled)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const auto files = presetList();
     const auto startPath = core->getCurrentPresetPath();
 
@@ -132,7 +140,7 @@ TEST_F (PresetSelectionTest, ProgramChangesSelectFilesOnlyWhenEnabled)
 
 TEST_F (PresetSelectionTest, PresetArrowsStepThroughTheSortedListAndStopAtTheEnds)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const auto files = presetList();
     const auto start = files.indexOf (juce::File (core->getCurrentPresetPath()));
     ASSERT_GE (start, 0);
@@ -155,7 +163,7 @@ TEST_F (PresetSelectionTest, PresetArrowsStepThroughTheSortedListAndStopAtTheEnd
 
 TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOnlyMovesThePath)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     auto& params = core->getParams();
     const auto path = core->getCurrentPresetPath();
     const auto cutoff = params.getParameterValue (ParameterIds::filtercutoff);
@@ -175,7 +183,7 @@ TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOn
 
 TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const double rate = 48000.0;
 
     Timeline phrase;
@@ -202,7 +210,7 @@ TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
 
 TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     setParameter (*core, ParameterIds::dcosuboscenabled, 0.0f);
     setParameter (*core, ParameterIds::filtercutoff, 0.8f);
     const double rate = 48000.0;
@@ -227,7 +235,7 @@ TEST_F (PresetSelectionTest, AnImportedTuningMovesTheNoteItNames)
 
 TEST_F (PresetSelectionTest, OlderFactoryEntriesAreConvertedWhenLoaded)
 {
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     const auto old = root.getChildFile ("Heritage/Arp/Old Synced Arp.plumora");
     ASSERT_TRUE (old.existsAsFile());
     ASSERT_EQ (juce::parseXML (old)->getIntAttribute ("version"), 4);
@@ -244,9 +252,85 @@ TEST_F (PresetSelectionTest, ALinkLoopInThePresetsFolderDoesNotHangStartUp)
     writePreset (root.getChildFile ("Bank/Other.plumora"), "Other", 0.2f);
     ASSERT_TRUE (root.createSymbolicLink (root.getChildFile ("Bank/again"), true));
 
-    auto core = makeCore();
+    auto core = makeCoreInThisHome();
     EXPECT_EQ (core->getParams().programName.get(), "Startup");
 
     core->loadPresetByIndex (0, *core);
     EXPECT_TRUE (core->getCurrentPresetPath().endsWith ("Other.plumora"));
+}
+
+TEST_F (PresetSelectionTest, PresetLoadsPushTheMappedValuesToADir60OnlyWhenSwitchedOn)
+{
+    auto core = makeCoreInThisHome();
+    auto ports = std::make_unique<FakeMidiOutputPorts>();
+    auto& fake = *ports;
+    fake.devices.add (juce::MidiDeviceInfo ("DIR-60 Port 1", "dir"));
+    core->useMidiOutputPorts (std::move (ports), [&fake] (int ms)
+                              { fake.advance (ms); });
+    core->getParams().midiMap.setParameterId (74, ParameterIds::filtercutoff);
+    core->getParams().midiMap.setParameterId (71, ParameterIds::filterresonance);
+
+    auto waitForSends = [&] (size_t count)
+    {
+        for (int i = 0; i < 400 && fake.sentMessages().size() < count; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+
+    const auto pad = root.getChildFile ("Lumora Classics/Pad/Glass Pad.plumora");
+    core->loadPreset (pad.loadFileAsString(), pad.getFullPathName(), "Glass Pad");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_EQ (fake.listingCount(), 0) << "switched off: the devices are not even listed";
+
+    core->getProperties().setValue (ParameterIds::dir60, "1");
+    core->loadPreset (pad.loadFileAsString(), pad.getFullPathName(), "Glass Pad");
+    waitForSends (2);
+
+    const auto sent = fake.sentMessages();
+    ASSERT_EQ (sent.size(), 2u);
+    auto expected = [&] (int cc, const juce::String& id)
+    {
+        const auto value = (int) std::floor (core->getParams().getParameterValue (id) * 127.0f + 0.5f);
+        return std::vector<juce::uint8>{ 0xb0, (juce::uint8) cc, (juce::uint8) value };
+    };
+    EXPECT_EQ (sent[0].bytes, expected (71, ParameterIds::filterresonance));
+    EXPECT_EQ (sent[1].bytes, expected (74, ParameterIds::filtercutoff));
+
+    // Nothing at all happens to a load while MIDI learn is on.
+    core->getParams().midiMap.learnEnabled = true;
+    core->loadPreset (pad.loadFileAsString(), pad.getFullPathName(), "Glass Pad");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (60);
+    EXPECT_EQ (fake.sentMessages().size(), 2u);
+    core->getParams().midiMap.learnEnabled = false;
+
+    // Controller 39 at full value asks for the same from the audio thread.
+    render (*core, { { 0, juce::MidiMessage::controllerEvent (1, 39, 127) } }, 256, 256);
+    waitForSends (4);
+    EXPECT_EQ (fake.sentMessages().size(), 4u);
+}
+
+TEST_F (PresetSelectionTest, TheAudioThreadSeesTheSettingsWithoutTouchingTheFile)
+{
+    auto core = makeCoreInThisHome();
+    core->getProperties().setValue (ParameterIds::dir60, "1");
+    EXPECT_FALSE (core->isMidiOutputEnabled()); // a fresh installation keeps MIDI output off
+
+    core->getProperties().setMidiOutputDisabled (false);
+    EXPECT_TRUE (core->isMidiOutputEnabled());
+
+    // A controller-39 request from the audio thread neither allocates nor waits while another
+    // thread holds the settings file's lock (as a save on the message thread does).
+    long allocations = -1;
+    juce::WaitableEvent done;
+    auto& settingsLock = core->getProperties().getUserSettings().getLock();
+    settingsLock.enter();
+    std::thread audio ([&]
+                       {
+        AllocationCounter::Scope scope;
+        core->sendToDir60();
+        allocations = scope.count();
+        done.signal(); });
+    EXPECT_TRUE (done.wait (1000));
+    settingsLock.exit();
+    audio.join();
+    EXPECT_EQ (allocations, 0);
 }

@@ -252,3 +252,15 @@ TEST_F (SettingsTest, ExportAssemblesTheFolderIntoABankDocument)
     EXPECT_TRUE (paths.contains ("Bank A/Bass/Fat.plumora"));
     EXPECT_TRUE (paths.contains ("Default.plumora"));
 }
+
+TEST_F (SettingsTest, AnUnreadableSettingsFileCountsAsEmpty)
+{
+    temp.settingsFile().getParentDirectory().createDirectory();
+    temp.settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"dir60\" val=\"1\"/><broken");
+
+    auto settings = make();
+    EXPECT_FALSE (settings->isDir60Enabled());
+    EXPECT_TRUE (settings->programChangesDisabled);
+    EXPECT_EQ (settings->getValue ("specialPresetsDirectory", {}), KivPropertiesBase::secondPlaceholder);
+    EXPECT_NE (juce::parseXML (temp.settingsFile()), nullptr); // written afresh
+}

@@ -121,3 +121,43 @@ TEST_F (TuningImportTest, ACancelledOrUnreadableChoiceChangesNothing)
     EXPECT_EQ (table.name.get(), "kept");
     EXPECT_EQ (settings.getValue ("tuningDirectory", "absent"), "absent");
 }
+
+TEST_F (TuningImportTest, TheDialogOpensWhereTheLastImportCameFromWhileItExists)
+{
+    TemporaryHome temp;
+    KivProperties settings ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
+    const juce::File presets (settings.getPresetsDirectory());
+    EXPECT_EQ (TuningFileImport::dialogStartLocation (settings), presets);
+
+    auto file = temp.scratch ("Scale.tun");
+    file.replaceWithText ("[Tuning]\n");
+    ASSERT_TRUE (importTuning (juce::URL (file), table, settings));
+    EXPECT_EQ (TuningFileImport::dialogStartLocation (settings), file);
+
+    file.deleteFile();
+    EXPECT_EQ (TuningFileImport::dialogStartLocation (settings), presets);
+}
+
+namespace
+{
+juce::File fixture (const char* name) { return juce::File (__FILE__).getSiblingFile ("fixtures").getChildFile (name); }
+} // namespace
+
+TEST_F (TuningImportTest, HandWrittenFilesGiveThePitchesTheyState)
+{
+    TemporaryHome temp;
+    KivProperties settings ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
+
+    ASSERT_TRUE (importTuning (juce::URL (fixture ("exact-and-plain.tun")), table, settings));
+    EXPECT_FLOAT_EQ (pitch (69), 69.5f);
+    EXPECT_NEAR (pitch (64), 63.863137f, 1.0e-5f);
+    expectEqualTempered ({ 0, 60, 65, 70, 127 });
+    EXPECT_EQ (table.name.get(), "exact-and-plain.tun");
+
+    ASSERT_TRUE (importTuning (juce::URL (fixture ("messy.tun")), table, settings));
+    EXPECT_FLOAT_EQ (pitch (0), 0.0f);
+    expectEqualTempered ({ 1, 2, 3, 4, 8, 127 });
+    EXPECT_FLOAT_EQ (pitch (5), 5.1f); // the last line for a note wins
+    EXPECT_FLOAT_EQ (pitch (6), 6.5f); // "6 7" reads as note 6
+    EXPECT_FLOAT_EQ (pitch (9), 9.5f); // the number before the comment
+}

@@ -5,7 +5,6 @@
 #include <complex>
 #include <vector>
 
-
 /** Measurements on rendered audio. */
 namespace AudioAnalysis
 {
@@ -38,7 +37,8 @@ inline double peak (const std::vector<float>& x, size_t from = 0, size_t to = 0)
 
 inline bool allFinite (const std::vector<float>& x)
 {
-    return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+    return std::all_of (x.begin(), x.end(), [] (float v)
+                        { return std::isfinite (v); });
 }
 
 inline double toDb (double ratio) { return 20.0 * std::log10 (std::max (ratio, 1e-30)); }
@@ -71,7 +71,7 @@ inline double frequencyByZeroCrossings (const std::vector<float>& x, double samp
 inline double amplitudeAt (const std::vector<float>& x, double f, double sampleRate, size_t from = 0)
 {
     const size_t n = x.size() - from;
-    std::complex<double> acc {};
+    std::complex<double> acc{};
     double windowSum = 0.0;
     for (size_t i = 0; i < n; ++i)
     {

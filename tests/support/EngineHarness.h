@@ -34,7 +34,8 @@ struct EngineHarness
         for (auto& note : mpeNotes)
             note.setSampleRate (sampleRate);
         engine = std::make_unique<SynthEngine> (params, presetSelector, midiOut, mpeNotes, sampleRate);
-        params.forEachParameter ([this] (const juce::String& id, juce::AudioParameterFloat& p) { engine->parameterChanged (id, p.get()); });
+        params.forEachParameter ([this] (const juce::String& id, juce::AudioParameterFloat& p)
+                                 { engine->parameterChanged (id, p.get()); });
 
         for (int i = 0; i < VoiceManager::numVoices; ++i)
             voices().getVoice (i).setDrift (1.0f, 1.0f, 1.0f, 1.0f);
@@ -50,17 +51,8 @@ struct EngineHarness
     void setPlainSound()
     {
         namespace P = ParameterIds;
-        for (const auto& [id, value] : std::initializer_list<std::pair<juce::String, float>> {
-                 { P::dcosawenabled, 1.0f }, { P::dcopulseenabled, 0.0f }, { P::dcosuboscenabled, 0.0f },
-                 { P::dconoisevolume, 0.0f }, { P::filtercutoff, 1.0f }, { P::filterresonance, 0.0f },
-                 { P::filterenvelopevalue, 0.0f }, { P::filtermodulationvalue, 0.0f }, { P::filterkeyboardvalue, 0.0f },
-                 { P::controlvelocityenvelope, 0.0f }, { P::controlvelocityvolume, 0.0f }, { P::controlbenderfilter, 0.0f },
-                 { P::dcolfovalue, 0.0f }, { P::controlMwLfoDco, 0.0f }, { P::adsrattack, 0.0f }, { P::adsrdecay, 0.0f },
-                 { P::adsrsustain, 1.0f }, { P::adsrrelease, 0.0f }, { P::vcamode, 0.0f }, { P::portamentomode, 0.0f },
-                 { P::unisonovoices, 0.0f }, { P::masterfinetune, 0.5f }, { P::octavetranspose, 0.5f },
-                 { P::keytranspose, 12.0f }, { P::pitchwheel, 0.5f }, { P::modulationwheel, 0.0f }, { P::hpfvalue, 0.0f },
-                 { P::maxpoly, 11.0f }, { P::voicemode, 0.0f }, { P::engineoff, 0.0f }, { P::mtsEnabled, 0.0f },
-                 { P::mpeEnabled, 0.0f }, { P::arpenabled, 0.0f }, { P::chorus1enable, 0.0f }, { P::chorus2enable, 0.0f } })
+        for (const auto& [id, value] : std::initializer_list<std::pair<juce::String, float>>{
+                 { P::dcosawenabled, 1.0f }, { P::dcopulseenabled, 0.0f }, { P::dcosuboscenabled, 0.0f }, { P::dconoisevolume, 0.0f }, { P::filtercutoff, 1.0f }, { P::filterresonance, 0.0f }, { P::filterenvelopevalue, 0.0f }, { P::filtermodulationvalue, 0.0f }, { P::filterkeyboardvalue, 0.0f }, { P::controlvelocityenvelope, 0.0f }, { P::controlvelocityvolume, 0.0f }, { P::controlbenderfilter, 0.0f }, { P::dcolfovalue, 0.0f }, { P::controlMwLfoDco, 0.0f }, { P::adsrattack, 0.0f }, { P::adsrdecay, 0.0f }, { P::adsrsustain, 1.0f }, { P::adsrrelease, 0.0f }, { P::vcamode, 0.0f }, { P::portamentomode, 0.0f }, { P::unisonovoices, 0.0f }, { P::masterfinetune, 0.5f }, { P::octavetranspose, 0.5f }, { P::keytranspose, 12.0f }, { P::pitchwheel, 0.5f }, { P::modulationwheel, 0.0f }, { P::hpfvalue, 0.0f }, { P::maxpoly, 11.0f }, { P::voicemode, 0.0f }, { P::engineoff, 0.0f }, { P::mtsEnabled, 0.0f }, { P::mpeEnabled, 0.0f }, { P::arpenabled, 0.0f }, { P::chorus1enable, 0.0f }, { P::chorus2enable, 0.0f } })
             set (id, value);
         engine->getVoiceManager().resetIfRequested();
     }
@@ -83,7 +75,7 @@ struct EngineHarness
     std::vector<float> renderLeft (int n) { return render (n).first; }
 
     AudioProcessorDummy processor;
-    Params params { processor };
+    Params params{ processor };
     MidiOutBuffer midiOut;
     std::array<MpeNoteState, 128> mpeNotes;
     StubPresetSelector presetSelector;

@@ -21,6 +21,27 @@ juce::File argumentFile (const juce::String& path)
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
+juce::MidiMessageSequence phraseOrFile (const juce::String& midiPath, bool& ok)
+{
+    juce::MidiMessageSequence midi = PluginHost::builtInPhrase();
+    ok = midiPath.isEmpty() || PluginHost::readMidiFile (argumentFile (midiPath), midi);
+    if (!ok)
+        std::cerr << "cannot read MIDI file: " << midiPath << "\n";
+    return midi;
+}
+
+bool writeRendered (const juce::File& out, const juce::AudioBuffer<float>& audio, double sampleRate)
+{
+    if (!PluginHost::writeWav (out, audio, sampleRate))
+    {
+        std::cerr << "cannot write " << out.getFullPathName() << "\n";
+        return false;
+    }
+    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak "
+              << juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f) << " dBFS\n";
+    return true;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -119,23 +140,13 @@ int main (int argc, char** argv)
         PluginHost::restoreState (*plugin, state);
     }
 
-    juce::MidiMessageSequence midi = PluginHost::builtInPhrase();
-    if (midiPath.isNotEmpty() && !PluginHost::readMidiFile (argumentFile (midiPath), midi))
-    {
-        std::cerr << "cannot read MIDI file: " << midiPath << "\n";
+    bool ok = false;
+    const auto midi = phraseOrFile (midiPath, ok);
+    if (!ok)
         return 1;
-    }
 
-    const auto audio = PluginHost::render (*plugin, midi, settings);
-    const auto out = argumentFile (args[2]);
-    if (!PluginHost::writeWav (out, audio, settings.sampleRate))
-    {
-        std::cerr << "cannot write " << out.getFullPathName() << "\n";
+    if (!writeRendered (argumentFile (args[2]), PluginHost::render (*plugin, midi, settings), settings.sampleRate))
         return 1;
-    }
-
-    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak "
-              << juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f) << " dBFS\n";
 
     if (stateOut.isNotEmpty())
     {

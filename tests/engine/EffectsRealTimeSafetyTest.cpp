@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include "engine/Arpeggiator.h"
+#include "engine/DelayEngine.h"
+#include "engine/Lfo.h"
+#include "engine/ReverbEngine.h"
+#include "support/AllocationCounter.h"
+#include "support/AudioAnalysis.h"
+#include "support/EngineHarness.h"
+
+namespace ids = ParameterIds;
+
+// Everything the audio thread does for the arpeggiator, the LFO and the effects - steps, latches,
+// clock ticks, host positions, tempo and rate changes, effect clears - allocates nothing once the
+// effects are prepared.
+TEST (EffectsRealTimeSafety, ArpeggiatorLfoAndEffectsNeverAllocate)
+{
+    const float rate = 48000.0f;
+    EngineHarness h (rate);
+    DelayEngine delay (h.params);
+    ReverbEngine reverb (h.params);
+    delay.prepare (rate);
+    reverb.prepare (rate);
+    h.engine->attachOutputEffects (&delay, &reverb);
+    delay.parameterChanged (ids::delayDryWet, 0.5f);
+    delay.parameterChanged (ids::delayFeedback, 0.9f);
+    reverb.parameterChanged (ids::reverbDryWet, 0.5f);
+    h.set (ids::chorus1enable, 1.0f);
+    h.set (ids::chorus2enable, 1.0f);
+    h.set (ids::lfowaveform, 4.0f);
+    h.set (ids::lfodelaytime, 0.3f);
+
+    {
+        AllocationCounter::Scope scope;
+        auto& arp = h.engine->getArpeggiator();
+        auto& clock = arp.getClock();
+        float l, r;
+        for (int block = 0; block < 60; ++block)
+        {
+            if (block % 20 == 0)
+                h.set (ids::arpenabled, block % 40 == 0 ? 1.0f : 0.0f);
+            h.set (ids::arpmode, (float) (block % 3) * 0.5f);
+            h.set (ids::arprange, (float) ((block / 3) % 3) * 0.5f);
+            h.set (ids::arpspecialmode, (float) (block % 4));
+            h.set (ids::arpsyncenabled, (float) (block % 2));
+            h.set (ids::voicehold, (float) ((block / 5) % 2));
+            h.set (ids::lfotriggermode, (float) (block % 3) * 0.5f);
+            h.set (ids::midiclocksync, (float) ((block / 4) % 2));
+            for (int k = 0; k < 10; ++k)
+                h.engine->noteOn (1, 40 + (block * 5 + k * 7) % 50, 0.7f);
+            arp.setHold (block % 6 == 0);
+
+            h.state().tempo = 60.0f + (float) block * 7.0f;
+            h.engine->updateArpRate ((float) (block % 10) / 10.0f);
+            h.engine->updateLfoRate();
+            delay.setTempo (h.state().tempo);
+            clock.syncToHostPosition (h.state().tempo, block * 0.37);
+            clock.midiStart();
+            for (int t = 0; t < 12; ++t)
+                clock.midiClockTick();
+            h.engine->getLfo().restart (block % 2 == 0);
+
+            if (block % 9 == 0)
+            {
+                delay.parameterChanged (ids::delayDryWet, 0.0f);
+                reverb.parameterChanged (ids::reverbDryWet, 0.0f);
+                h.engine->renderSample (l, r);
+                delay.parameterChanged (ids::delayDryWet, 0.5f);
+                reverb.parameterChanged (ids::reverbDryWet, 0.5f);
+            }
+
+            for (int i = 0; i < 256; ++i)
+                h.engine->renderSample (l, r);
+            for (int k = 0; k < 10; k += 2)
+                h.engine->noteOff (40 + (block * 5 + k * 7) % 50);
+        }
+        EXPECT_EQ (scope.count(), 0);
+    }
+
+    const auto [left, right] = h.render (4800);
+    EXPECT_TRUE (AudioAnalysis::allFinite (left) && AudioAnalysis::allFinite (right));
+    h.engine->attachOutputEffects (nullptr, nullptr);
+}

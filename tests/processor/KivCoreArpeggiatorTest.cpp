@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "KivCoreTestSupport.h"
+#include "engine/Arpeggiator.h"
+#include "engine/Lfo.h"
+#include "engine/SynthEngine.h"
+#include "engine/VoiceManager.h"
+#include "processor/ParameterIds.h"
+
+using namespace KivCoreTestSupport;
+using juce::MidiMessage;
+namespace ids = ParameterIds;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override { return position; }
+    juce::Optional<PositionInfo> position;
+};
+
+/** A processor with the arpeggiator on, synced, holding C E G; the voices skip their sound. */
+TestCore makeArpeggiatingCore()
+{
+    auto core = makeCore();
+    setParameter (*core, ids::engineoff, 1.0f);
+    setParameter (*core, ids::arpenabled, 1.0f);
+    setParameter (*core, ids::arpsyncenabled, 1.0f);
+    setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
+    render (*core, { { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, { 0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) }, { 0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } },
+            64, 64, rate);
+    return core;
+}
+
+/** Number of steps over a render (the step index moves at every step of a sequence of three). */
+int stepsDuring (KivCore& core, const Timeline& events, int samples)
+{
+    auto& arp = core.getSynthEngine().getArpeggiator();
+    int steps = 0, last = arp.getStepIndex();
+    for (int start = 0; start < samples; start += 16)
+    {
+        Timeline block;
+        for (const auto& [position, message] : events)
+            if (position >= start && position < start + 16)
+                block.push_back ({ position - start, message });
+        render (core, block, 16, 16, rate);
+        if (arp.getStepIndex() != last)
+        {
+            last = arp.getStepIndex();
+            ++steps;
+        }
+    }
+    return steps;
+}
+} // namespace
+
+// MIDI clock drives the synced arpeggio: 24 ticks per quarter note, one step per sixteenth.
+TEST (KivCoreArpeggiator, MidiClockStepsTheArpeggio)
+{
+    auto core = makeArpeggiatingCore();
+    setParameter (*core, ids::midiclocksync, 1.0f);
+
+    Timeline clock{ { 0, MidiMessage::midiStart() } };
+    for (int tick = 1; tick <= 48; ++tick)
+        clock.push_back ({ tick * 100, MidiMessage::midiClock() });
+    EXPECT_EQ (stepsDuring (*core, clock, 48 * 100 + 50), 8);
+
+    // No clock, no steps.
+    EXPECT_EQ (stepsDuring (*core, {}, 4800), 0);
+}
+
+// Notes on channel 16 step the arpeggio and never sound.
+TEST (KivCoreArpeggiator, ChannelSixteenTriggersSteps)
+{
+    auto core = makeArpeggiatingCore();
+    setParameter (*core, ids::miditriggerarp16sync, 1.0f);
+    const Timeline triggers{ { 100, MidiMessage::noteOn (16, 30, (juce::uint8) 100) },
+                             { 900, MidiMessage::noteOff (16, 30) },
+                             { 1000, MidiMessage::noteOn (16, 30, (juce::uint8) 100) } };
+    EXPECT_EQ (stepsDuring (*core, triggers, 2000), 2);
+    EXPECT_EQ (core->getSynthEngine().getArpeggiator().getHeldCount(), 3);
+}
+
+// The sustain pedal latches the arpeggio; with "voicehold" off its release ends a latched one.
+TEST (KivCoreArpeggiator, SustainPedalLatches)
+{
+    auto core = makeArpeggiatingCore();
+    auto& arp = core->getSynthEngine().getArpeggiator();
+    render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) }, { 10, MidiMessage::noteOff (1, 60) }, { 11, MidiMessage::noteOff (1, 64) }, { 12, MidiMessage::noteOff (1, 67) } },
+            64, 64, rate);
+    EXPECT_TRUE (arp.isHolding());
+    EXPECT_EQ (arp.getStepCount(), 3);
+
+    render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 0) } }, 64, 64, rate);
+    EXPECT_FALSE (arp.isHolding());
+    EXPECT_EQ (arp.getStepCount(), 0);
+}
+
+// Host sync while the host plays: the arpeggio follows the host's quarter notes, four sixteenth
+// steps per beat, whatever the block size.
+TEST (KivCoreArpeggiator, FollowsTheHostPosition)
+{
+    for (int blockSize : { 64, 480 })
+    {
+        auto core = makeArpeggiatingCore();
+        setParameter (*core, ids::hostsync, 1.0f);
+        FakePlayHead playHead;
+        core->setPlayHead (&playHead);
+
+        juce::AudioPlayHead::PositionInfo position;
+        position.setBpm (120.0);
+        position.setIsPlaying (true);
+        auto& arp = core->getSynthEngine().getArpeggiator();
+        int steps = 0, last = arp.getStepIndex();
+        const int beats = 4;
+        for (int sample = 0; sample < (int) (beats * 0.5 * rate); sample += blockSize)
+        {
+            position.setPpqPosition ((double) sample / (0.5 * rate) + 0.001);
+            playHead.position = position;
+            render (*core, {}, blockSize, blockSize, rate);
+            if (arp.getStepIndex() != last)
+            {
+                last = arp.getStepIndex();
+                ++steps;
+            }
+        }
+        EXPECT_NEAR (steps, 4 * beats, 1) << blockSize;
+        core->setPlayHead (nullptr);
+    }
+}
+
+// A tempo change outside host sync reaches the arpeggiator and LFO rates and their texts.
+TEST (KivCoreArpeggiator, HostTempoChangesRates)
+{
+    auto core = makeArpeggiatingCore();
+    setParameter (*core, ids::lfotriggermode, 0.0f);   // "SYNC"
+    setParameter (*core, ids::lforate, 29.0f / 31.0f); // "1/16"
+    FakePlayHead playHead;
+    core->setPlayHead (&playHead);
+    juce::AudioPlayHead::PositionInfo position;
+    position.setBpm (90.0);
+    playHead.position = position;
+    render (*core, {}, 16, 16, rate);
+
+    auto& engine = core->getSynthEngine();
+    EXPECT_NEAR (engine.getLfo().getRate(), 6.0, 1.0e-4);
+    EXPECT_NEAR (engine.getArpeggiator().getClock().getIncrement(), 6.0 / rate, 1.0e-9);
+    EXPECT_EQ (core->getParams().lfoRateText.toString(), "1/16");
+    core->setPlayHead (nullptr);
+}
