@@ -125,7 +125,8 @@ void renderEffect (benchmark::State& state, Effect&& effect)
 void chorusBothModes (benchmark::State& state)
 {
     Chorus chorus (48000.0f);
-    renderEffect (state, [&] (float& l, float& r) { chorus.processSample (l, r, true, true); });
+    renderEffect (state, [&] (float& l, float& r)
+                  { chorus.processSample (l, r, true, true); });
 }
 
 void delayHalfMix (benchmark::State& state)
@@ -137,7 +138,8 @@ void delayHalfMix (benchmark::State& state)
     delay.prepare (48000.0f);
     delay.parameterChanged (ParameterIds::delayDryWet, 0.5f);
     delay.parameterChanged (ParameterIds::delayFeedback, 0.8f);
-    renderEffect (state, [&] (float& l, float& r) { delay.processSample (l, r); });
+    renderEffect (state, [&] (float& l, float& r)
+                  { delay.processSample (l, r); });
 }
 
 void reverbHalfMix (benchmark::State& state)
@@ -149,7 +151,8 @@ void reverbHalfMix (benchmark::State& state)
     reverb.prepare (48000.0f);
     reverb.parameterChanged (ParameterIds::reverbDryWet, 0.5f);
     reverb.parameterChanged (ParameterIds::reverbSize, 0.9f);
-    renderEffect (state, [&] (float& l, float& r) { reverb.processSample (l, r); });
+    renderEffect (state, [&] (float& l, float& r)
+                  { reverb.processSample (l, r); });
 }
 } // namespace
 

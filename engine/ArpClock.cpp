@@ -63,7 +63,7 @@ void ArpClock::updateRate (float v, bool isSynced, float engineTempo) noexcept
     const double rate = sampleRate.load (std::memory_order_relaxed);
     char buffer[32];
 
-    if (!isSynced)
+    if (! isSynced)
     {
         synced = false;
         const float hz = std::exp (2.9957323f * v) * 1.2631578f - 0.26315784f;
@@ -112,13 +112,13 @@ bool ArpClock::advance() noexcept
         return true;
     }
 
-    if (!external.load (std::memory_order_relaxed) || !synced.load (std::memory_order_relaxed))
+    if (! external.load (std::memory_order_relaxed) || ! synced.load (std::memory_order_relaxed))
     {
         phase += increment.load (std::memory_order_relaxed);
         if (phase >= 1.0)
         {
             phase -= 1.0;
-            if (!(phase < 1.0)) // never more than one step per sample, whatever the rate
+            if (! (phase < 1.0)) // never more than one step per sample, whatever the rate
                 phase = 0.0;
             return true;
         }

@@ -59,7 +59,7 @@ void Arpeggiator::dropAll() noexcept
 void Arpeggiator::addKey (int channel, int note, float velocity) noexcept
 {
     applyPendingRequests();
-    if (!isPlayable (note))
+    if (! isPlayable (note))
         return;
 
     for (int i = 0; i < heldCount; ++i)
@@ -79,7 +79,7 @@ void Arpeggiator::releaseKey (int note) noexcept
 {
     applyPendingRequests();
 
-    if (heldCount == 1 && !hold)
+    if (heldCount == 1 && ! hold)
     {
         // The last key ends the arpeggio, whatever note the note-off names.
         voiceManager.requestReset();
@@ -97,7 +97,7 @@ void Arpeggiator::releaseKey (int note) noexcept
             break;
         }
 
-    if (!hold)
+    if (! hold)
         rebuildSequence (false);
 }
 
@@ -105,7 +105,7 @@ void Arpeggiator::rebuildSequence (bool fromLastNotes) noexcept
 {
     auto& w = workBuffer;
 
-    if (!(hold && fromLastNotes))
+    if (! (hold && fromLastNotes))
     {
         baseCount = std::min (heldCount, maxBaseNotes);
         std::copy (heldNotes.begin(), heldNotes.begin() + baseCount, w.begin());
@@ -176,7 +176,7 @@ void Arpeggiator::applyHold (bool on, bool resetNow) noexcept
         hold = true;
         return;
     }
-    if (!hold)
+    if (! hold)
         return;
 
     hold = false;

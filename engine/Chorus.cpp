@@ -105,7 +105,7 @@ float Chorus::ChorusLine::process (float input) noexcept
 
 void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept
 {
-    if (!chorusIOn && !chorusIIOn)
+    if (! chorusIOn && ! chorusIIOn)
         return; // untouched, so the dry signal stays bit for bit what it was
 
     float a = 0.0f;

@@ -16,7 +16,7 @@ DelayEngine::~DelayEngine() { params.removeListenerFromAllParameters (this); }
 
 void DelayEngine::parameterChanged (const juce::String& parameterId, float v)
 {
-    if (!std::isfinite (v))
+    if (! std::isfinite (v))
         v = 0.0f;
 
     if (parameterId == ids::delayDryWet)
@@ -205,7 +205,7 @@ void DelayEngine::processSample (float& left, float& right) noexcept
             line.clear();
 
     const float wet = wetGain.load (std::memory_order_relaxed);
-    if (!(wet > 0.00001f) || lines[0].buffer.empty())
+    if (! (wet > 0.00001f) || lines[0].buffer.empty())
         return;
 
     const float tone = toneValue.load (std::memory_order_relaxed);

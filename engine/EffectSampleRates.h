@@ -11,7 +11,7 @@ inline constexpr float highest = 768000.0f;
 
 inline float usable (float sampleRate, float fallback) noexcept
 {
-    if (!std::isfinite (sampleRate) || sampleRate <= 0.0f)
+    if (! std::isfinite (sampleRate) || sampleRate <= 0.0f)
         return fallback;
     return sampleRate;
 }

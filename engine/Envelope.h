@@ -45,7 +45,7 @@ struct Envelope
             releaseConstant = (r * 4.0f + 0.0002f) * timeScale;
         }
 
-        if (!held)
+        if (! held)
             state = release;
 
         switch (state)

@@ -16,5 +16,5 @@ struct GateRamp
         active = true;
     }
 
-    bool isSilent() const noexcept { return !active && level <= 0.0f; }
+    bool isSilent() const noexcept { return ! active && level <= 0.0f; }
 };

@@ -23,7 +23,7 @@ inline int next() noexcept
     std::uint32_t updated;
     do
         updated = current * 214013u + 2531011u;
-    while (!s.compare_exchange_weak (current, updated, std::memory_order_relaxed));
+    while (! s.compare_exchange_weak (current, updated, std::memory_order_relaxed));
     return static_cast<int> ((updated >> 16) & 0x7fffu);
 }
 

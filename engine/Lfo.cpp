@@ -128,7 +128,7 @@ void Lfo::tick() noexcept
     const float step = fadeStep.load (std::memory_order_relaxed);
     if (engineState.lfoManualTriggerEnabled)
     {
-        if (!engineState.lfoManualTriggerActive)
+        if (! engineState.lfoManualTriggerActive)
             fade = 0.0f;
         else if (fade > 1.0f)
             fade = 1.0f;
@@ -162,7 +162,7 @@ void Lfo::tick() noexcept
         if (p > LfoWaveTables::stepsPerCycle)
             p = std::fmod (p, LfoWaveTables::stepsPerCycle);
     }
-    if (!(p >= 0.0 && p <= LfoWaveTables::stepsPerCycle))
+    if (! (p >= 0.0 && p <= LfoWaveTables::stepsPerCycle))
         p = 0.0; // a broken increment never indexes outside the tables
 
     const int i = static_cast<int> (p);

@@ -19,7 +19,7 @@ class MtsClient::LibraryMaster final : public MtsMaster
 public:
     explicit LibraryMaster (const juce::File& path)
     {
-        if (!path.existsAsFile() || !library.open (path.getFullPathName()))
+        if (! path.existsAsFile() || ! library.open (path.getFullPathName()))
             return;
 
         registerFn = reinterpret_cast<RegisterFn> (library.getFunction ("MTS_RegisterClient"));
@@ -28,7 +28,7 @@ public:
         noteFrequencyFn = reinterpret_cast<NoteFrequencyFn> (library.getFunction ("MTS_NoteFrequency"));
         scaleNameFn = reinterpret_cast<ScaleNameFn> (library.getFunction ("MTS_GetScaleName"));
 
-        if (!isUsable())
+        if (! isUsable())
             library.close();
     }
 
@@ -99,14 +99,14 @@ float MtsClient::retuningSemitones (int note, int channel) const noexcept
         return 0.0f;
 
     const auto* m = master.load (std::memory_order_acquire);
-    if (m == nullptr || !m->hasMaster())
+    if (m == nullptr || ! m->hasMaster())
         return 0.0f;
 
     const double equal = 440.0 * std::exp2 ((note - 69) / 12.0);
     const double semitones = 12.0 * std::log2 (m->noteFrequency (note, channel) / equal);
 
     // A master answering 0, a negative or a non-finite frequency must not reach the oscillator.
-    if (!std::isfinite (semitones))
+    if (! std::isfinite (semitones))
         return 0.0f;
 
     return (float) std::clamp (semitones, -128.0, 128.0);
@@ -115,7 +115,7 @@ float MtsClient::retuningSemitones (int note, int channel) const noexcept
 juce::String MtsClient::scaleName() const
 {
     const auto* m = master.load (std::memory_order_acquire);
-    if (m == nullptr || !m->hasMaster())
+    if (m == nullptr || ! m->hasMaster())
         return {};
     return juce::String::fromUTF8 (m->scaleName());
 }

@@ -14,7 +14,7 @@ ReverbEngine::~ReverbEngine() { params.removeListenerFromAllParameters (this); }
 
 void ReverbEngine::parameterChanged (const juce::String& parameterId, float v)
 {
-    if (!std::isfinite (v))
+    if (! std::isfinite (v))
         v = 0.0f;
 
     if (parameterId == ids::reverbDryWet)

@@ -56,7 +56,7 @@ SynthEngine::~SynthEngine()
 
 void SynthEngine::stepPresetNow (int direction)
 {
-    if (presetStepGuard || !presetStepper)
+    if (presetStepGuard || ! presetStepper)
         return;
     presetStepGuard = true;
     presetStepper (direction, presetSelector);
@@ -82,7 +82,7 @@ void SynthEngine::attachOutputEffects (StereoSampleEffect* newDelay, StereoSampl
 
 void SynthEngine::setSampleRate (float rate)
 {
-    if (!(rate > 0.0f) || !std::isfinite (rate))
+    if (! (rate > 0.0f) || ! std::isfinite (rate))
         rate = 44100.0f;
     sampleRate = rate;
 
@@ -140,7 +140,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     auto& s = *engineState;
 
     // The trees only deliver finite values; anything else from a direct caller is ignored.
-    if (!std::isfinite (v))
+    if (! std::isfinite (v))
         return;
 
     // Sound parameters.
@@ -375,18 +375,18 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
 
 void SynthEngine::noteOn (int channel, int note, float velocity)
 {
-    if (!engineState->arpEnabled)
+    if (! engineState->arpEnabled)
         voiceManager->noteOn (channel, note, velocity);
     else
         arpeggiator->addKey (channel, note, velocity);
 
     // The delay starts again only when no voice was sounding.
-    lfo->restart (!anyVoiceActive);
+    lfo->restart (! anyVoiceActive);
 }
 
 void SynthEngine::noteOff (int note)
 {
-    if (!engineState->arpEnabled)
+    if (! engineState->arpEnabled)
         voiceManager->noteOff (note);
     else
         arpeggiator->releaseKey (note);

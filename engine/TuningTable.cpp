@@ -21,7 +21,7 @@ float TuningTable::pitchOf (int note) const noexcept
 
 float TuningTable::retuningOf (int note) const noexcept
 {
-    if (!mtsEnabled || mtsClient == nullptr)
+    if (! mtsEnabled || mtsClient == nullptr)
         return 0.0f;
     return mtsClient->retuningSemitones (note, -1);
 }

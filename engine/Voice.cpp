@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <cstddef>
+#include <utility>
 
 #include "engine/EngineState.h"
 #include "engine/KivRandom.h"
@@ -71,7 +71,7 @@ void Voice::release() noexcept
 float Voice::cutoffTarget() const noexcept
 {
     float bend = blend (*noteState, noteState->getSettings().crossfade1);
-    if (!engineState.mpeEnabled)
+    if (! engineState.mpeEnabled)
         bend += pressure + engineState.pitchWheel;
     return bend * engineState.benderToFilter + engineState.filterCutoff;
 }
@@ -101,7 +101,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     const auto& tuningTable = engineState.tuningTable;
     notePitch = tuningTable.pitchOf (newNote);
     float target = notePitch + tuningTable.retuningOf (newNote) + noteState->getPitch();
-    if (!std::isfinite (target))
+    if (! std::isfinite (target))
         target = notePitch;
     const bool held = gate || sustained;
 
@@ -115,10 +115,10 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
             break;
 
         default:
-            if ((int) engineState.portamentoMode == 1 && !held)
+            if ((int) engineState.portamentoMode == 1 && ! held)
                 glide.glidePitch = target;
 
-            if (!(held && !engineState.arpEnabled && legato))
+            if (! (held && ! engineState.arpEnabled && legato))
             {
                 envelope.state = Envelope::attack;
                 velocity = v;
@@ -160,10 +160,10 @@ bool Voice::render (float& left, float& right) noexcept
     // Pitch in semitones.
     const float retune = state.tuningTable.retuningOf (note);
     float target = retune + notePitch + noteState->getPitch();
-    if (!std::isfinite (target))
+    if (! std::isfinite (target))
         target = notePitch;
 
-    if ((int) state.portamentoMode == 0 || !std::isfinite (glide.glidePitch))
+    if ((int) state.portamentoMode == 0 || ! std::isfinite (glide.glidePitch))
         glide.glidePitch = target;
     else
         glide.moveTowards (target);
@@ -175,7 +175,7 @@ bool Voice::render (float& left, float& right) noexcept
     const float x2 = blend (*noteState, settings.crossfade2);
     const float vibrato = 6.0f * (state.modWheelToDco * state.lfoTriangle * (x2 + state.modWheel + pressure) + state.dcoLfoAmount * state.lfoOutput);
     float pitch = base + state.fineTune + state.octaveShift + (float) (int) state.keyTranspose + vibrato;
-    if (!std::isfinite (pitch))
+    if (! std::isfinite (pitch))
         pitch = 60.0f;
 
     // Oscillators.
@@ -207,7 +207,7 @@ bool Voice::render (float& left, float& right) noexcept
     }
 
     // Gate ramp.
-    if (!state.vcaMode)
+    if (! state.vcaMode)
     {
         gateRamp.active = held;
         gateRamp.level = gateRamp.active ? std::min (gateRamp.level + gateRamp.riseStep, 1.0f)
@@ -222,7 +222,7 @@ bool Voice::render (float& left, float& right) noexcept
     // Filter cutoff control.
     cutoffSmoother.stepTowards (cutoffTarget());
     float envelopeAmount = (state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * (float) envelope.level;
-    if (!state.filterEnvelopePositive)
+    if (! state.filterEnvelopePositive)
         envelopeAmount = -envelopeAmount;
     const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.filterLfoAmount * state.lfoFilterOutput
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;

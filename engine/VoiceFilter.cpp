@@ -55,9 +55,9 @@ void VoiceFilter::clearResampling() noexcept
 float VoiceFilter::process (float x, float cv, float resonance) noexcept
 {
     // A non-finite control value must never reach the ladder's states.
-    if (!std::isfinite (cv))
+    if (! std::isfinite (cv))
         cv = 0.0f;
-    if (!std::isfinite (x))
+    if (! std::isfinite (x))
         x = 0.0f;
 
     float a0, a1, u0, u1, u2, u3;
@@ -76,7 +76,7 @@ float VoiceFilter::process (float x, float cv, float resonance) noexcept
     const float d1 = down1.downsample (o2, o3);
     const float y = down2.downsample (d0, d1);
 
-    if (!std::isfinite (y))
+    if (! std::isfinite (y))
     {
         core.clear();
         clearResampling();

@@ -81,7 +81,7 @@ void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float
                 chosen = i;
 
         for (int i = numActive - 1; i >= 0 && chosen < 0; --i)
-            if (!voices[(std::size_t) activeVoices[(std::size_t) i]]->gate)
+            if (! voices[(std::size_t) activeVoices[(std::size_t) i]]->gate)
                 chosen = activeVoices[(std::size_t) i];
 
         if (chosen < 0)
@@ -95,7 +95,7 @@ void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float
 
 void VoiceManager::noteOff (int note)
 {
-    if (!isMonoMode())
+    if (! isMonoMode())
     {
         for (auto& voice : voices)
             if (voice->getNote() == note)
@@ -128,7 +128,7 @@ void VoiceManager::noteOff (int note)
 
 void VoiceManager::resetIfRequested() noexcept
 {
-    if (!resetRequested.load() || !resetRequested.exchange (false))
+    if (! resetRequested.load() || ! resetRequested.exchange (false))
         return;
 
     for (auto& voice : voices)

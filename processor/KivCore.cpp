@@ -115,7 +115,7 @@ void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& li
 void KivCore::loadStartupPreset()
 {
     const juce::File folder (properties->getPresetsDirectory());
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return;
 
     // Compared without regard to case so the bank's "Default" is found on every file system.
@@ -125,7 +125,7 @@ void KivCore::loadStartupPreset()
                                                             juce::File::FollowSymlinks::noCycles))
     {
         const auto& file = entry.getFile();
-        if (!file.getFileName().equalsIgnoreCase (wanted))
+        if (! file.getFileName().equalsIgnoreCase (wanted))
             continue;
 
         if (file.existsAsFile())
@@ -175,7 +175,7 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     juce::FloatVectorOperations::disableDenormalisedNumberSupport();
 
     const int numSamples = buffer.getNumSamples();
-    if (!buffer.hasBeenCleared())
+    if (! buffer.hasBeenCleared())
         for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
             buffer.clear (channel, 0, numSamples);
 
@@ -188,7 +188,7 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     midiProcessor->beginBlock (midi);
     applyHostPosition();
 
-    const bool deferred = !isNonRealtime();
+    const bool deferred = ! isNonRealtime();
     const auto* mainBus = getBus (false, 0);
     const bool canRender = mainBus != nullptr && mainBus->getNumberOfChannels() == 2
         && buffer.getNumChannels() >= 2 && numSamples > 0;
@@ -236,7 +236,7 @@ void KivCore::applyHostPosition()
         return;
 
     const auto position = playHead->getPosition();
-    if (!position.hasValue())
+    if (! position.hasValue())
         return;
 
     auto tempo = 120.0f;
@@ -289,10 +289,10 @@ void KivCore::dispatch (const juce::MidiMessageMetadata& event, bool deferred)
         midiProcessor->queueParameterChange (ParameterIds::pitchwheel, bend, deferred);
     }
 
-    if (!dispatchByKind (message, mpeOn, deferred))
+    if (! dispatchByKind (message, mpeOn, deferred))
         return;
 
-    if (message.isController() && (!mpeOn || message.getChannel() == 1))
+    if (message.isController() && (! mpeOn || message.getChannel() == 1))
         applyMidiLearn (message.getControllerNumber(), message.getControllerValue(), deferred);
 }
 
@@ -313,7 +313,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
         }
         else if (controller == 64)
         {
-            if (!state.arpEnabled)
+            if (! state.arpEnabled)
                 voices.setSustain (value >= 64);
             else
                 arpSetHold (value >= 64 || state.voiceHold);
@@ -362,7 +362,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
     if (message.isNoteOff())
     {
         const int note = message.getNoteNumber();
-        if (!channel16Trigger && !mpeOn && isNoteNumber (note))
+        if (! channel16Trigger && ! mpeOn && isNoteNumber (note))
             synthEngine->noteOff (note);
         return true;
     }
@@ -421,7 +421,7 @@ void KivCore::applyMidiLearn (int controller, int value, bool deferred)
 
 void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
 {
-    if (!isMidiOutputEnabled())
+    if (! isMidiOutputEnabled())
         return;
 
     auto& out = *midiOutBuffer;
@@ -435,7 +435,7 @@ void KivCore::handOverMidiOutput (juce::MidiBuffer& midi)
 bool KivCore::isMidiOutputEnabled() const noexcept
 {
     // The settings' lock-free mirror: the audio thread never waits for the settings file.
-    return properties != nullptr && !properties->isMidiOutputDisabled();
+    return properties != nullptr && ! properties->isMidiOutputDisabled();
 }
 
 //==============================================================================
@@ -514,7 +514,7 @@ void KivCore::loadPresetByIndex (int index, PresetSelectorInterface& selector)
 
 void KivCore::sendToDir60()
 {
-    if (!properties->isDir60Enabled())
+    if (! properties->isDir60Enabled())
         return;
 
     // The audio thread (controller 39, offline preset steps) only raises a flag; the link's

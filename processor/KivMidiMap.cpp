@@ -16,7 +16,7 @@ std::int16_t KivMidiMap::sanitiseIndex (int parameterIndex) noexcept
 
 int KivMidiMap::getParameterIndex (int controller) const noexcept
 {
-    if (!isController (controller))
+    if (! isController (controller))
         return noParameter;
     return parameterIndices[(size_t) controller].load (std::memory_order_relaxed);
 }

@@ -44,10 +44,10 @@ void KivMidiProcessorBase::queueParameterChange (const juce::String& parameterId
 
 void KivMidiProcessorBase::queueParameterChange (int parameterIndex, float value, bool deferred) noexcept
 {
-    if (!juce::isPositiveAndBelow (parameterIndex, ParameterIds::numParameterIds))
+    if (! juce::isPositiveAndBelow (parameterIndex, ParameterIds::numParameterIds))
         return;
 
-    if (!deferred)
+    if (! deferred)
     {
         apply (parameterIndex, value);
         return;
@@ -73,7 +73,7 @@ void KivMidiProcessorBase::queueParameterChange (int parameterIndex, float value
 void KivMidiProcessorBase::keepLatest (int parameterIndex, float value) noexcept
 {
     latestValues[(size_t) parameterIndex].store (value, std::memory_order_relaxed);
-    if (!latestPending[(size_t) parameterIndex].exchange (true, std::memory_order_acq_rel))
+    if (! latestPending[(size_t) parameterIndex].exchange (true, std::memory_order_acq_rel))
         numLatestPending.fetch_add (1, std::memory_order_acq_rel);
 }
 

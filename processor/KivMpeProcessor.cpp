@@ -30,7 +30,7 @@ void KivMpeProcessor::noteAdded (juce::MPENote note)
         return;
 
     const int n = note.initialNote;
-    if (!isNoteNumber (n))
+    if (! isNoteNumber (n))
         return;
 
     auto& state = notes[(size_t) n];
@@ -84,7 +84,7 @@ void KivMpeProcessor::noteReleased (juce::MPENote note)
         return;
 
     const int n = note.initialNote;
-    if (!isNoteNumber (n))
+    if (! isNoteNumber (n))
         return;
 
     notes[(size_t) n].releaseTargets();
@@ -105,7 +105,7 @@ float KivMpeProcessor::pressureCurve (float p, float k) noexcept
 
 void KivMpeProcessor::setNotePressure (int note, float pressure)
 {
-    if (!isMpeOn() || !isNoteNumber (note))
+    if (! isMpeOn() || ! isNoteNumber (note))
         return;
 
     notes[(size_t) note].setPressureTarget (pressureCurve (pressure, settings.pressureScale));
@@ -113,7 +113,7 @@ void KivMpeProcessor::setNotePressure (int note, float pressure)
 
 void KivMpeProcessor::setNotePitch (int note, float semitones)
 {
-    if (!isMpeOn() || !isNoteNumber (note))
+    if (! isMpeOn() || ! isNoteNumber (note))
         return;
 
     notes[(size_t) note].setPitchTarget (semitones);
@@ -121,10 +121,10 @@ void KivMpeProcessor::setNotePitch (int note, float semitones)
 
 void KivMpeProcessor::setNoteTimbre (int note, float timbre)
 {
-    if (!isMpeOn() || !isNoteNumber (note))
+    if (! isMpeOn() || ! isNoteNumber (note))
         return;
 
-    if (!settings.bipolarTimbre)
+    if (! settings.bipolarTimbre)
         timbre = timbre * 0.5f + 0.5f;
 
     notes[(size_t) note].setTimbreTarget (timbre);
@@ -162,7 +162,7 @@ void KivMpeProcessor::requestLegacyMode() noexcept
 
 void KivMpeProcessor::applyPendingModeChange()
 {
-    if (!modeChangePending.exchange (false, std::memory_order_acquire))
+    if (! modeChangePending.exchange (false, std::memory_order_acquire))
         return;
 
     // Notes still tracked are released under the old mode, so the engine hears their note-offs.
@@ -177,7 +177,7 @@ void KivMpeProcessor::applyPendingModeChange()
         enterLegacyMode (instrument);
     }
 
-    mpeOn.store (!instrument.isLegacyModeEnabled(), std::memory_order_relaxed);
+    mpeOn.store (! instrument.isLegacyModeEnabled(), std::memory_order_relaxed);
     releaseAllNotesOnTarget();
 }
 

@@ -14,11 +14,11 @@ bool NoteExpressionDispatcher::supports (std::uint16_t spaceId, std::uint16_t ty
 void NoteExpressionDispatcher::dispatch (KivMpeProcessor& mpe, const Capabilities::EventHeader& header) noexcept
 {
     // Only a whole note-expression event may be read past its header.
-    if (!supports (header.spaceId, header.type) || header.size < sizeof (Capabilities::NoteExpressionEvent))
+    if (! supports (header.spaceId, header.type) || header.size < sizeof (Capabilities::NoteExpressionEvent))
         return;
 
     const auto& event = reinterpret_cast<const Capabilities::NoteExpressionEvent&> (header);
-    if (!std::isfinite (event.value))
+    if (! std::isfinite (event.value))
         return;
 
     const auto apply = [&mpe, &event] (int key)

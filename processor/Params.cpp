@@ -14,7 +14,7 @@ namespace
 // values outside the range are held at its ends, so every call yields a real text.
 float heldInRange (float v, float maximum) noexcept
 {
-    if (!std::isfinite (v))
+    if (! std::isfinite (v))
         return v > 0.0f ? maximum : 0.0f;
     return juce::jlimit (0.0f, maximum, v);
 }

@@ -8,7 +8,7 @@ namespace DocumentValues
 {
 double finiteDouble (const juce::XmlElement& element, const juce::String& name, double fallback)
 {
-    if (!element.hasAttribute (name))
+    if (! element.hasAttribute (name))
         return fallback;
 
     const auto value = element.getDoubleAttribute (name, fallback);
@@ -36,7 +36,7 @@ float unitFloat (const juce::XmlElement& element, const juce::String& name, floa
 
 int integer (const juce::XmlElement& element, const juce::String& name, int fallback)
 {
-    if (!element.hasAttribute (name))
+    if (! element.hasAttribute (name))
         return fallback;
 
     // The same reading as JUCE's (leading blanks, an optional minus, digits up to the first other

@@ -12,11 +12,11 @@ KivProperties::KivProperties (const juce::String& extension,
     auto& settings = getUserSettings();
 
     const auto& programChangeKey = ParameterIds::midiprogramchangedisabled;
-    programChangesDisabled = !settings.containsKey (programChangeKey)
+    programChangesDisabled = ! settings.containsKey (programChangeKey)
         || settings.getValue (programChangeKey).equalsIgnoreCase ("true");
 
     const auto& outputKey = ParameterIds::midioutputdisabled;
-    midiOutputDisabled = !settings.containsKey (outputKey) || readsAsTrue (settings.getValue (outputKey));
+    midiOutputDisabled = ! settings.containsKey (outputKey) || readsAsTrue (settings.getValue (outputKey));
 }
 
 void KivProperties::setProgramChangesDisabled (bool disabled)

@@ -6,7 +6,7 @@ namespace
 {
 bool programChangesDisabledFrom (juce::PropertySet& settings, const juce::String& key)
 {
-    return !settings.containsKey (key) || settings.getValue (key).equalsIgnoreCase ("true");
+    return ! settings.containsKey (key) || settings.getValue (key).equalsIgnoreCase ("true");
 }
 
 bool boolFrom (juce::PropertySet& settings, const juce::String& key, bool whenAbsent)
@@ -48,10 +48,10 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
     settings.addChangeListener (this);
 
     const auto special = getValue (specialPresetsDirectoryKey, firstPlaceholder);
-    if (!juce::File::isAbsolutePath (special))
+    if (! juce::File::isAbsolutePath (special))
         setValue (specialPresetsDirectoryKey, secondPlaceholder);
 
-    needsFactoryUnpack = !hasSubfolder (juce::File (getPresetsDirectory()));
+    needsFactoryUnpack = ! hasSubfolder (juce::File (getPresetsDirectory()));
     unpackFactoryPresets();
 
     refreshAudioThreadMirrors();
@@ -129,7 +129,7 @@ juce::File KivPropertiesBase::settingsFolder()
 
 bool KivPropertiesBase::hasSubfolder (const juce::File& folder)
 {
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return false;
 
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories,
@@ -186,12 +186,12 @@ void KivPropertiesBase::unpackFactoryPresets()
 
     const juce::File root (getPresetsDirectory());
 
-    if (!needsFactoryUnpack)
+    if (! needsFactoryUnpack)
         return;
 
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (factoryBankData), factoryBankSize);
     const auto bank = juce::parseXML (text);
-    if (bank == nullptr || !bank->getTagName().equalsIgnoreCase ("programs"))
+    if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase ("programs"))
         return;
 
     for (auto* entry : bank->getChildIterator())
@@ -202,7 +202,7 @@ void KivPropertiesBase::unpackFactoryPresets()
 
         // Whatever is already there stays: it may be the user's edit of this very preset.
         target.getParentDirectory().createDirectory();
-        if (!target.exists())
+        if (! target.exists())
             entry->writeTo (target);
     }
 }

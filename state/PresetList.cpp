@@ -22,7 +22,7 @@ void loadFile (const juce::File& file, PresetSelectorInterface& selector)
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extensionWithoutDot)
 {
     juce::Array<juce::File> files;
-    if (!folder.isDirectory())
+    if (! folder.isDirectory())
         return files;
 
     const auto wantedExtension = "." + extensionWithoutDot;

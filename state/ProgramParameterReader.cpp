@@ -176,7 +176,7 @@ void readArpeggiatorGroup (Params& params, const juce::XmlElement& program, floa
 
 void readProgram (const juce::XmlElement& program, Params& params, float version, bool tuningLocked)
 {
-    if (!DocumentValues::isNamed (program, "program"))
+    if (! DocumentValues::isNamed (program, "program"))
         return;
 
     params.programName.set (program.getStringAttribute ("programname", "Not Saved"));
@@ -184,16 +184,16 @@ void readProgram (const juce::XmlElement& program, Params& params, float version
     if (params.currentPresetPath.get().isEmpty())
         params.currentPresetPath.set (program.getStringAttribute ("path"));
 
-    if (!tuningLocked)
+    if (! tuningLocked)
         setValue (params, ids::mtsEnabled, DocumentValues::unitFloat (program, ids::mtsEnabled, 0.0f));
 
     setGroup (params, program, mainGroup);
 
     // The locks are looked at when their group is reached; they are never read from the document.
-    if (!isOn (params, ids::paramfxlock))
+    if (! isOn (params, ids::paramfxlock))
         setGroup (params, program, effectGroup);
 
-    if (!isOn (params, ids::arpnotloadsettings))
+    if (! isOn (params, ids::arpnotloadsettings))
         readArpeggiatorGroup (params, program, version);
 
     setGroup (params, program, lastGroup);

@@ -33,7 +33,7 @@ void writeMetadata (juce::XmlElement& root, Params& params)
     if (metadata.soundbank.isNotEmpty())
         root.setAttribute (ids::soundbank, metadata.soundbank);
 
-    if (!metadata.tags.isEmpty())
+    if (! metadata.tags.isEmpty())
     {
         metadata.tags.removeDuplicates (true);
         metadata.tags.removeEmptyStrings (true);
@@ -254,7 +254,7 @@ void readMidiMap (const juce::XmlElement& root, KivMidiMap& map, float version)
         {
             // Old maps name parameters by number; controller 0 and the data-entry controller 6 were never mappable.
             const auto controller = DocumentValues::integer (*entry, "controllernumber", -1);
-            if (!entry->hasAttribute ("param") || controller < 1 || controller > 127 || controller == 6)
+            if (! entry->hasAttribute ("param") || controller < 1 || controller > 127 || controller == 6)
                 continue;
 
             const auto& id = legacyMidiMapIndex (DocumentValues::integer (*entry, "param", 0));
@@ -279,7 +279,7 @@ void readMidiMap (const juce::XmlElement& root, KivMidiMap& map, float version)
 
 void ProgramXml::read (const juce::XmlElement* root, ProgramState& state, const juce::String& presetName)
 {
-    if (root == nullptr || !DocumentValues::isNamed (*root, "kiv"))
+    if (root == nullptr || ! DocumentValues::isNamed (*root, "kiv"))
         return;
 
     auto& params = state.params;
@@ -299,13 +299,13 @@ void ProgramXml::read (const juce::XmlElement* root, ProgramState& state, const 
         if (presetName.isNotEmpty())
             params.programName.set (presetName);
 
-        if (!tuningLocked)
+        if (! tuningLocked)
             readTuning (program, state.tuning);
 
-        if (!state.voiceTunings.locked)
+        if (! state.voiceTunings.locked)
             readVoiceTunings (program, state.voiceTunings);
 
-        if (!state.mpeSettingsLocked)
+        if (! state.mpeSettingsLocked)
         {
             readMpeSettings (program, state.mpeSettings);
             if (state.mpeBroadcaster != nullptr)

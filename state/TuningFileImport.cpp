@@ -42,7 +42,7 @@ void TuningFileImport::loadTunFile (TuningTable& table, const juce::String& text
     for (auto line : lines)
     {
         line = line.trim();
-        if (line.startsWithChar (';') || !line.startsWith ("note"))
+        if (line.startsWithChar (';') || ! line.startsWith ("note"))
             continue;
 
         juce::StringArray parts;
@@ -55,7 +55,7 @@ void TuningFileImport::loadTunFile (TuningTable& table, const juce::String& text
 
         // NaN fails every comparison; infinity and absurd values fail the upper bound, which also
         // keeps the narrowing to float defined.
-        if (note < 0 || note >= TuningTable::numNotes || !(cents >= 0.0 && cents <= highestPitch * 100.0))
+        if (note < 0 || note >= TuningTable::numNotes || ! (cents >= 0.0 && cents <= highestPitch * 100.0))
             continue;
 
         const auto pitch = (float) cents * 0.01f;
@@ -72,7 +72,7 @@ bool TuningFileImport::importTuning (const juce::URL& url, TuningTable& table, K
     if (stream == nullptr)
         return false;
 
-    if (!url.isLocalFile())
+    if (! url.isLocalFile())
     {
         loadTunFile (table, readAtMost (*stream), url.toString (false).fromLastOccurrenceOf ("/", false, false));
         return true;

@@ -71,7 +71,7 @@ TEST_F (DcoFixture, SawAliasingStaysFarBelowTheFundamental)
         if (nearHarmonic && harmonic == 1.0)
             fundamental = std::max (fundamental, spectrum[k]);
         // Folded partials that land in the audible band are what a listener hears as aliasing.
-        if (!nearHarmonic && f < 16000.0)
+        if (! nearHarmonic && f < 16000.0)
             worstAlias = std::max (worstAlias, spectrum[k]);
     }
     EXPECT_LT (AudioAnalysis::toDb (worstAlias / fundamental), -50.0);

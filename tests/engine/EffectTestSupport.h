@@ -72,7 +72,7 @@ inline double rms (const std::vector<float>& x, size_t from, size_t to)
 inline bool allFinite (const std::vector<float>& x)
 {
     for (auto v : x)
-        if (!std::isfinite (v))
+        if (! std::isfinite (v))
             return false;
     return true;
 }

@@ -237,7 +237,7 @@ TEST_F (LfoFixture, RandomWaveHoldsOneValuePerCycle)
         if (i > 100 && std::abs (stepSize) > 1.0e-3f && std::abs (previousStep) < 1.0e-5f)
         {
             ++changes;
-            if (!checkedSmoothing)
+            if (! checkedSmoothing)
             {
                 // First sample of a change moves 5 % of the way; the rest comes over ~20 samples.
                 const float before = previous;

@@ -32,7 +32,7 @@ TEST (Vst3RepeatableRender, SameMidiSameAudioAtEveryBlockSize)
 
     // Some sound must be in it: not every byte past the header is zero.
     bool anyNonZero = false;
-    for (size_t i = 100; i < reference.getSize() && !anyNonZero; ++i)
+    for (size_t i = 100; i < reference.getSize() && ! anyNonZero; ++i)
         anyNonZero = static_cast<const char*> (reference.getData())[i] != 0;
     EXPECT_TRUE (anyNonZero);
 

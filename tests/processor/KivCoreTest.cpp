@@ -298,7 +298,7 @@ TEST (KivCore, HostTempoRules)
         render (*core, {}, 16, 16);
         EXPECT_EQ ((float) state.tempo, (float) c.bpm);
         EXPECT_EQ (core->getHostTempo(), (float) c.bpm);
-        if (!c.delayFollows)
+        if (! c.delayFollows)
             EXPECT_EQ (core->getDelayEngine().getTargetTime (0), delayTimeBefore) << c.bpm;
     }
 

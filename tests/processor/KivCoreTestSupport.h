@@ -30,7 +30,7 @@ struct Stereo
     bool allFinite() const
     {
         for (size_t i = 0; i < left.size(); ++i)
-            if (!std::isfinite (left[i]) || !std::isfinite (right[i]))
+            if (! std::isfinite (left[i]) || ! std::isfinite (right[i]))
                 return false;
         return true;
     }

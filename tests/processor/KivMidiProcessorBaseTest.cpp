@@ -94,7 +94,7 @@ TEST_F (HandOverQueue, ConcurrentProducerAndConsumerLoseAndDuplicateNothing)
         }
         done = true; });
 
-    while (!done)
+    while (! done)
         queue.applyPendingChanges();
     producer.join();
     queue.applyPendingChanges();

@@ -67,7 +67,7 @@ TEST (FactoryBank, EveryEntryIsACompleteProgramNamedAfterItsFile)
             EXPECT_TRUE (program->hasAttribute ("category"));
         }
 
-        EXPECT_TRUE (entry->getStringAttribute ("soundbank").isNotEmpty() || !path.contains ("/"));
+        EXPECT_TRUE (entry->getStringAttribute ("soundbank").isNotEmpty() || ! path.contains ("/"));
         EXPECT_TRUE (entry->getStringAttribute ("tags").isNotEmpty());
     }
 

@@ -159,7 +159,7 @@ TEST_F (SettingsTest, PresetsFolderPrefersTheModuleFolderThenTheUsersThenTheFall
     EXPECT_EQ (settings->getPresetsDirectory(), juce::File::addTrailingSeparator (userFolder.getFullPathName()));
 
     userFolder.setReadOnly (true);
-    if (!userFolder.hasWriteAccess()) // running as root grants write access anyway
+    if (! userFolder.hasWriteAccess()) // running as root grants write access anyway
         EXPECT_EQ (settings->getPresetsDirectory(), fallback);
     userFolder.setReadOnly (false);
 

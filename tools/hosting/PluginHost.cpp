@@ -48,7 +48,7 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, d
 {
     for (auto* format : formats().getFormats())
     {
-        if (!format->fileMightContainThisPluginType (file.getFullPathName()))
+        if (! format->fileMightContainThisPluginType (file.getFullPathName()))
             continue;
 
         juce::OwnedArray<juce::PluginDescription> found;
@@ -146,7 +146,7 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result)
 {
     juce::FileInputStream stream (file);
     juce::MidiFile midiFile;
-    if (!stream.openedOk() || !midiFile.readFrom (stream))
+    if (! stream.openedOk() || ! midiFile.readFrom (stream))
         return false;
 
     midiFile.convertTimestampTicksToSeconds();

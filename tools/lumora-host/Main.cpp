@@ -25,14 +25,14 @@ juce::MidiMessageSequence phraseOrFile (const juce::String& midiPath, bool& ok)
 {
     juce::MidiMessageSequence midi = PluginHost::builtInPhrase();
     ok = midiPath.isEmpty() || PluginHost::readMidiFile (argumentFile (midiPath), midi);
-    if (!ok)
+    if (! ok)
         std::cerr << "cannot read MIDI file: " << midiPath << "\n";
     return midi;
 }
 
 bool writeRendered (const juce::File& out, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
-    if (!PluginHost::writeWav (out, audio, sampleRate))
+    if (! PluginHost::writeWav (out, audio, sampleRate))
     {
         std::cerr << "cannot write " << out.getFullPathName() << "\n";
         return false;
@@ -132,7 +132,7 @@ int main (int argc, char** argv)
     if (stateIn.isNotEmpty())
     {
         juce::MemoryBlock state;
-        if (!argumentFile (stateIn).loadFileAsData (state))
+        if (! argumentFile (stateIn).loadFileAsData (state))
         {
             std::cerr << "cannot read state: " << stateIn << "\n";
             return 1;
@@ -142,16 +142,16 @@ int main (int argc, char** argv)
 
     bool ok = false;
     const auto midi = phraseOrFile (midiPath, ok);
-    if (!ok)
+    if (! ok)
         return 1;
 
-    if (!writeRendered (argumentFile (args[2]), PluginHost::render (*plugin, midi, settings), settings.sampleRate))
+    if (! writeRendered (argumentFile (args[2]), PluginHost::render (*plugin, midi, settings), settings.sampleRate))
         return 1;
 
     if (stateOut.isNotEmpty())
     {
         const auto state = PluginHost::saveState (*plugin);
-        if (!argumentFile (stateOut).replaceWithData (state.getData(), state.getSize()))
+        if (! argumentFile (stateOut).replaceWithData (state.getData(), state.getSize()))
             return 1;
     }
     return 0;
