@@ -13,3 +13,6 @@ cmake --build build -j "$jobs"
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 HOME="$test_home" ctest --test-dir build --output-on-failure -j "$jobs"
+
+# The same unit suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+bash scripts/test-sanitized.sh
