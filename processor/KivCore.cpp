@@ -22,8 +22,6 @@ constexpr float oneOver127 = 1.0f / 127.0f;
 constexpr float oneOver16383 = 1.0f / 16383.0f;
 constexpr int messageThreadPollMs = 20;
 
-bool isNoteNumber (int note) noexcept { return note >= 0 && note < 128; }
-
 const juce::String* const reverbParameterIds[] = { &ParameterIds::reverbDryWet, &ParameterIds::reverbDelay,
                                                    &ParameterIds::reverbSize, &ParameterIds::reverbTone };
 
@@ -354,7 +352,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
             arpStepRequest();
         else if (mpeOn)
             lfoRestartForNoteOn();
-        else if (isNoteNumber (note))
+        else if (KivMpeProcessor::isNoteNumber (note))
             synthEngine->noteOn (message.getChannel(), note, (float) message.getVelocity() * oneOver127);
         return true;
     }
@@ -362,7 +360,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
     if (message.isNoteOff())
     {
         const int note = message.getNoteNumber();
-        if (! channel16Trigger && ! mpeOn && isNoteNumber (note))
+        if (! channel16Trigger && ! mpeOn && KivMpeProcessor::isNoteNumber (note))
             synthEngine->noteOff (note);
         return true;
     }
@@ -373,7 +371,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
         if (mpeOn)
             return false;
         const int note = message.getNoteNumber();
-        if (isNoteNumber (note))
+        if (KivMpeProcessor::isNoteNumber (note))
             voices.setNotePressure (note, (float) message.getAfterTouchValue() * oneOver127);
         return true;
     }

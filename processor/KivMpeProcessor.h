@@ -80,8 +80,10 @@ public:
     std::atomic<bool> settingsLocked{ false };
     std::function<void (bool)> mpeEnabledCallback;
 
-private:
+    /** MIDI note numbers that index the per-note states. */
     static bool isNoteNumber (int note) noexcept { return note >= 0 && note < numNotes; }
+
+private:
     void releaseAllNotesOnTarget();
 
     std::array<MpeNoteState, numNotes> notes;

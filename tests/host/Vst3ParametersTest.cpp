@@ -77,11 +77,6 @@ const ExpectedText expectedTexts[] = {
     { "reverbSize", 0.8f, "0.80" },
 };
 
-juce::String vst3ParameterId (const char* id)
-{
-    // A VST3 parameter is keyed on the hash of its string ID.
-    return juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-}
 } // namespace
 
 class BuiltVst3 : public testing::Test
@@ -94,13 +89,7 @@ protected:
         own = PluginHost::ownParameters (*plugin);
     }
 
-    juce::AudioProcessorParameter* find (const char* id)
-    {
-        for (auto* p : own)
-            if (PluginHost::parameterId (*p) == vst3ParameterId (id))
-                return p;
-        return nullptr;
-    }
+    juce::AudioProcessorParameter* find (const char* id) { return PluginHost::findVst3Parameter (*plugin, id); }
 
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     juce::Array<juce::AudioProcessorParameter*> own;
@@ -129,14 +118,14 @@ TEST_F (BuiltVst3, ExposesSeventyFourParametersInLayoutOrder)
     {
         SCOPED_TRACE (expected.id);
         auto* parameter = own[expected.index];
-        EXPECT_EQ (PluginHost::parameterId (*parameter), vst3ParameterId (expected.id));
+        EXPECT_EQ (PluginHost::parameterId (*parameter), PluginHost::vst3ParameterId (expected.id));
         EXPECT_EQ (parameter->getName (128), expected.name);
         EXPECT_NEAR (parameter->getDefaultValue(), expected.defaultValue, 1.0e-6f);
     }
 
     for (const char* hostless : { "pitchwheel", "modulationwheel", "presetup", "presetdown", "midiclear", "midilock", "midilearn", "panic" })
         for (auto* parameter : plugin->getParameters())
-            EXPECT_NE (PluginHost::parameterId (*parameter), vst3ParameterId (hostless)) << hostless;
+            EXPECT_NE (PluginHost::parameterId (*parameter), PluginHost::vst3ParameterId (hostless)) << hostless;
 }
 
 TEST_F (BuiltVst3, ValueTextsFollowTheirRules)

@@ -38,15 +38,6 @@ juce::MemoryBlock withProgramDocument (const juce::MemoryBlock& hostState, const
     return result;
 }
 
-juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& plugin, const char* id)
-{
-    const auto key = juce::String ((juce::uint32) juce::String (id).hashCode() & 0x7fffffffu);
-    for (auto* p : PluginHost::ownParameters (plugin))
-        if (PluginHost::parameterId (*p) == key)
-            return p;
-    return nullptr;
-}
-
 /** What a user sets up: parameters, a note table a quarter tone up, calibration and a MIDI map. */
 void editDocument (juce::XmlElement& root)
 {
@@ -116,7 +107,7 @@ TEST (BuiltVst3State, SavedStateRecreatesTheInstrumentInAFreshInstance)
 
     for (auto [id, value] : { std::pair{ "adsrrelease", 0.2f }, std::pair{ "delayDryWet", 0.3f }, std::pair{ "filterresonance", 0.1f } })
     {
-        auto* parameter = findParameter (*original, id);
+        auto* parameter = PluginHost::findVst3Parameter (*original, id);
         ASSERT_NE (parameter, nullptr) << id;
         parameter->setValueNotifyingHost (value);
     }

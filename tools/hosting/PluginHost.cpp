@@ -81,6 +81,20 @@ juce::String parameterId (juce::AudioProcessorParameter& parameter)
     return juce::String (parameter.getParameterIndex());
 }
 
+juce::String vst3ParameterId (const juce::String& stringId)
+{
+    return juce::String ((juce::uint32) stringId.hashCode() & 0x7fffffffu);
+}
+
+juce::AudioProcessorParameter* findVst3Parameter (juce::AudioPluginInstance& plugin, const juce::String& stringId)
+{
+    const auto key = vst3ParameterId (stringId);
+    for (auto* parameter : ownParameters (plugin))
+        if (parameterId (*parameter) == key)
+            return parameter;
+    return nullptr;
+}
+
 juce::String describePlugin (juce::AudioPluginInstance& plugin)
 {
     const auto description = plugin.getPluginDescription();

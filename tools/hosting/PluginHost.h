@@ -28,6 +28,12 @@ juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInst
 /** The ID a host keys a parameter on (for VST3 the numeric parameter ID, as text). */
 juce::String parameterId (juce::AudioProcessorParameter& parameter);
 
+/** The ID a VST3 host sees for a parameter with the given string ID: the ID's hash. */
+juce::String vst3ParameterId (const juce::String& stringId);
+
+/** The plug-in's own VST3 parameter with the given string ID; null when there is none. */
+juce::AudioProcessorParameter* findVst3Parameter (juce::AudioPluginInstance& plugin, const juce::String& stringId);
+
 /** Identity, buses and every parameter (index, ID, name, default, value text), as text. */
 juce::String describePlugin (juce::AudioPluginInstance& plugin);
 
