@@ -22,6 +22,10 @@ constexpr float oneOver127 = 1.0f / 127.0f;
 constexpr float oneOver16383 = 1.0f / 16383.0f;
 constexpr int messageThreadPollMs = 20;
 
+// The wheels are queued by index, so the audio thread never searches the ID table.
+const int pitchWheelIndex = ParameterIds::indexOf (ParameterIds::pitchwheel);
+const int modulationWheelIndex = ParameterIds::indexOf (ParameterIds::modulationwheel);
+
 const juce::String* const reverbParameterIds[] = { &ParameterIds::reverbDryWet, &ParameterIds::reverbDelay,
                                                    &ParameterIds::reverbSize, &ParameterIds::reverbTone };
 
@@ -284,7 +288,7 @@ void KivCore::dispatch (const juce::MidiMessageMetadata& event, bool deferred)
     {
         const auto bend = mpeProcessor->masterBend;
         synthEngine->getEngineState().pitchWheel = 2.0f * bend - 1.0f;
-        midiProcessor->queueParameterChange (ParameterIds::pitchwheel, bend, deferred);
+        midiProcessor->queueParameterChange (pitchWheelIndex, bend, deferred);
     }
 
     if (! dispatchByKind (message, mpeOn, deferred))
@@ -320,7 +324,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
         {
             const auto wheel = (float) value * oneOver127;
             state.modWheel = wheel;
-            midiProcessor->queueParameterChange (ParameterIds::modulationwheel, wheel, deferred);
+            midiProcessor->queueParameterChange (modulationWheelIndex, wheel, deferred);
         }
         else if (controller == 39 && value == 127)
         {
@@ -394,7 +398,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
     if (message.isPitchWheel())
     {
         const auto bend = mpeOn ? mpeProcessor->masterBend : (float) message.getPitchWheelValue() * oneOver16383;
-        midiProcessor->queueParameterChange (ParameterIds::pitchwheel, bend, deferred);
+        midiProcessor->queueParameterChange (pitchWheelIndex, bend, deferred);
         return true;
     }
 
