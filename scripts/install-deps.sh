@@ -9,6 +9,7 @@ packages=(
     libxcursor-dev libxext-dev libgl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
+    xvfb xauth clang libclang-rt-14-dev libhwy-dev libexpat1-dev
 )
 
 missing=()
