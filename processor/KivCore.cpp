@@ -12,6 +12,7 @@
 #include "processor/NoteExpressionDispatcher.h"
 #include "processor/ParameterIds.h"
 #include "processor/SystemMidiOutputPorts.h"
+#include "state/DefaultPreset.h"
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/ProgramXml.h"
@@ -116,24 +117,10 @@ void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& li
 
 void KivCore::loadStartupPreset()
 {
-    const juce::File folder (properties->getPresetsDirectory());
-    if (! folder.isDirectory())
-        return;
-
-    // Compared without regard to case so the bank's "Default" is found on every file system.
-    const auto wanted = "default." + properties->presetExtension;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-    {
-        const auto& file = entry.getFile();
-        if (! file.getFileName().equalsIgnoreCase (wanted))
-            continue;
-
-        if (file.existsAsFile())
-            loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
-        return;
-    }
+    // The same file "save as default" overwrites, so the user's default is the one that loads.
+    const auto file = DefaultPreset::find (juce::File (properties->getPresetsDirectory()), properties->presetExtension);
+    if (file.existsAsFile())
+        loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
 }
 
 //==============================================================================
