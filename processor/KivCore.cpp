@@ -16,6 +16,7 @@
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/ProgramXml.h"
+#include "ui/editor/KivComponent.h"
 
 namespace
 {
@@ -530,7 +531,7 @@ void KivCore::pollFromMessageThread()
 //==============================================================================
 juce::AudioProcessorEditor* KivCore::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KivComponent (*this);
 }
 
 void KivCore::changeProgramName (int, const juce::String& newName)
