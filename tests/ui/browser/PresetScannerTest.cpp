@@ -84,9 +84,7 @@ TEST (PresetScanner, FileAttributesOverlayFolderValues)
 TEST (PresetScanner, RefusesOversizedAndDeepFilesButStillListsThem)
 {
     PresetFolder folder;
-    juce::String deep;
-    for (int i = 0; i < 100000; ++i)
-        deep << "<a>";
+    const auto deep = juce::String::repeatedString ("<a>", 100000);
     const auto deepFile = folder.addText ("Bank/deep.plumora", "<kiv soundbank=\"Evil\">" + deep);
 
     juce::String big ("<kiv soundbank=\"Evil\" description=\"");
