@@ -105,10 +105,8 @@ void PresetChooser::setPresetName (const juce::String& name)
 void PresetChooser::paint (juce::Graphics& g)
 {
     g.setColour (textColour);
-    auto font = makeFont (15.0f, true, defaultTypefaceName);
-    font.setHorizontalScale (0.8f);
-    g.setFont (font);
-    g.drawFittedText (presetName, getLocalBounds(), juce::Justification::centred, 1, 1.0f);
+    g.setFont (makeFont (15.0f, true, defaultTypefaceName).withHorizontalScale (0.8f));
+    g.drawText (presetName, getLocalBounds().toFloat(), juce::Justification::centred, false);
 }
 
 juce::PopupMenu PresetChooser::buildMainMenu()
