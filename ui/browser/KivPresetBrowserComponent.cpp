@@ -304,6 +304,18 @@ void KivPresetBrowserComponent::selectCurrentPreset()
         presetList->table.selectRow (row, true, false);
 }
 
+void KivPresetBrowserComponent::shownByPanel()
+{
+    if (firstShowPending)
+    {
+        firstShowPending = false;
+        resized();
+        rescanPresets (false);
+        return;
+    }
+    selectCurrentPreset();
+}
+
 void KivPresetBrowserComponent::rescanPresets (bool keepFilters)
 {
     scanInProgress = true;

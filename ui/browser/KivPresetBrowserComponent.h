@@ -43,6 +43,10 @@ public:
 
     void rescanPresets (bool keepFilters);
 
+    /** What the panel's file icon does after attaching the browser: the first time lay out and
+        scan, later only select the current preset's row. */
+    void shownByPanel();
+
     /** What the timer does once the list has new records; without the showing check, for tests. */
     bool finishScan();
 

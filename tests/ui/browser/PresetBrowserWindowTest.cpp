@@ -56,13 +56,13 @@ TEST (PresetBrowserWindow, ShownInAWindowARowClickLoadsAndTheMenuOpens)
     ASSERT_TRUE (pumpUntil ([&]
                             { return panel.isShowing(); }));
 
-    // The way the panel's file icon opens it: attach, lay out and scan the first time.
+    // What the panel's file icon does: attach on top, then the browser's own first-show step.
     panel.addAndMakeVisible (browser);
     browser.setAlwaysOnTop (true);
     ASSERT_TRUE (browser.firstShowPending);
-    browser.resized();
-    browser.rescanPresets (false);
-    browser.firstShowPending = false;
+    browser.shownByPanel();
+    EXPECT_FALSE (browser.firstShowPending);
+    EXPECT_EQ (browser.getBounds(), panel.getLocalBounds());
 
     // On screen, the browser's own timer finishes the hand-over.
     ASSERT_TRUE (pumpUntil ([&]
