@@ -178,8 +178,10 @@ void KivPresetBrowserComponent::resized()
     // The browser always covers its parent; a new size lays everything out again from there.
     if (getBounds() != parentComponent.getLocalBounds() && parentComponent.getWidth() > 0)
     {
+        const auto sizeChanges = getLocalBounds() != parentComponent.getLocalBounds();
         setBounds (parentComponent.getLocalBounds());
-        return;
+        if (sizeChanges)
+            return; // setBounds has laid everything out for the new size
     }
 
     const auto s = browserScale;

@@ -308,3 +308,19 @@ TEST_F (BrowserFixture, ClosedOrDestroyedMidScanWithoutFaultOrStaleRecords)
                { return false; },
                50);
 }
+
+TEST_F (BrowserFixture, CoversItsParentAndKeepsTheLeftColumnProportional)
+{
+    open();
+    browser->setBrowserScale (1.0f);
+    browser->setTopLeftPosition (7, 9);
+    browser->resized();
+    EXPECT_EQ (browser->getBounds(), panel.getLocalBounds());
+
+    panel.setSize (600, 400);
+    browser->resized();
+    EXPECT_EQ (browser->getBounds(), panel.getLocalBounds());
+    EXPECT_EQ (browser->leftColumnWidth, 360);
+    EXPECT_EQ (browser->presetList->getBounds(), juce::Rectangle<int> (360, 0, 240, 360));
+    EXPECT_EQ (browser->closeButton.getRight(), 600);
+}
