@@ -24,14 +24,6 @@ PresetBrowser::Prompts defaultPrompts()
 
 const juce::String& extension() { return ParameterIds::presetExtension; }
 
-/** Text of a stream, refusing more than a preset may hold. */
-juce::String readLimited (juce::InputStream& stream, bool& tooLarge)
-{
-    juce::MemoryBlock block;
-    stream.readIntoMemoryBlock (block, (juce::pointer_sized_int) PresetFileReader::maxBytes + 1);
-    tooLarge = (juce::int64) block.getSize() > PresetFileReader::maxBytes;
-    return tooLarge ? juce::String() : block.toString();
-}
 } // namespace
 
 PresetBrowser::PresetBrowser (KivCore& processor) : prompts (defaultPrompts()), core (processor) {}
@@ -52,7 +44,7 @@ void PresetBrowser::loadPresetFile (juce::String path)
         return;
 
     const auto result = PresetFileReader::read (file);
-    if (result.error.isNotEmpty())
+    if (! result.ok())
     {
         if (prompts.tell != nullptr)
             prompts.tell (result.error);
@@ -172,7 +164,7 @@ bool PresetBrowser::completeLoad (const juce::URL& chosen)
     {
         const auto file = chosen.getLocalFile();
         const auto result = PresetFileReader::read (file);
-        if (result.error.isNotEmpty())
+        if (! result.ok())
         {
             if (prompts.tell != nullptr)
                 prompts.tell (result.error);
@@ -186,18 +178,16 @@ bool PresetBrowser::completeLoad (const juce::URL& chosen)
     if (stream == nullptr)
         return false;
 
-    bool tooLarge = false;
-    const auto text = readLimited (*stream, tooLarge);
-    auto problem = tooLarge ? juce::String ("The preset file is too large.") : PresetFileReader::checkText (text);
-    if (problem.isNotEmpty())
+    const auto result = PresetFileReader::read (*stream);
+    if (! result.ok())
     {
         if (prompts.tell != nullptr)
-            prompts.tell (problem);
+            prompts.tell (result.error);
         return false;
     }
 
     const auto name = juce::URL::removeEscapeChars (chosen.getFileName().replace ("." + extension(), "", true));
-    core.loadPreset (text, chosen.toString (false), name);
+    core.loadPreset (result.text, chosen.toString (false), name);
     return true;
 }
 

@@ -1,79 +1,48 @@
 #include "ui/browser/PresetFileReader.h"
 
+#include "state/ProgramDocument.h"
+
 namespace
 {
-/** Element nesting of an XML text, counted without parsing; comments, processing instructions,
-    declarations and self-closing tags do not nest. */
-int nestingDepth (const juce::String& text)
+PresetFileReader::Result fromReading (ProgramDocument::Reading reading)
 {
-    int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
-
-    while (! p.isEmpty())
+    PresetFileReader::Result result;
+    if (! reading.ok())
     {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-
-        ++p;
-        const auto first = *p;
-        if (first == '/')
-        {
-            depth = std::max (0, depth - 1);
-            continue;
-        }
-        if (first == '!' || first == '?')
-            continue;
-
-        juce::juce_wchar previous = 0;
-        while (! p.isEmpty() && *p != '>')
-            previous = p.getAndAdvance();
-
-        if (previous != '/')
-            deepest = std::max (deepest, ++depth);
+        result.error = "The preset was not loaded: " + reading.error;
+        return result;
     }
-    return deepest;
+    result.text = reading.text;
+    result.document = std::move (reading.document);
+    return result;
 }
 } // namespace
-
-juce::String PresetFileReader::checkText (const juce::String& text)
-{
-    if ((juce::int64) text.getNumBytesAsUTF8() > maxBytes)
-        return "The preset file is too large.";
-    if (nestingDepth (text) > maxDepth)
-        return "The preset file is nested too deeply.";
-    return {};
-}
 
 PresetFileReader::Result PresetFileReader::read (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return { {}, "The preset file does not exist." };
-    if (file.getSize() > maxBytes)
-        return { {}, "The preset file is too large." };
+    {
+        Result missing;
+        missing.error = "The preset file does not exist.";
+        return missing;
+    }
+    return fromReading (ProgramDocument::readFile (file));
+}
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return { {}, "The preset file cannot be read." };
-
-    // The size may have grown since it was checked: never read beyond the limit.
-    juce::MemoryBlock block;
-    stream.readIntoMemoryBlock (block, (juce::pointer_sized_int) maxBytes + 1);
-    if ((juce::int64) block.getSize() > maxBytes)
-        return { {}, "The preset file is too large." };
-
-    auto text = block.toString();
-    if (auto error = checkText (text); error.isNotEmpty())
-        return { {}, error };
-    return { text, {} };
+PresetFileReader::Result PresetFileReader::read (juce::InputStream& stream)
+{
+    juce::MemoryBlock bytes;
+    stream.readIntoMemoryBlock (bytes, (juce::pointer_sized_int) ProgramDocument::largestBytes + 1);
+    if (bytes.getSize() > ProgramDocument::largestBytes)
+    {
+        Result tooLarge;
+        tooLarge.error = "The preset was not loaded: it is larger than 4 MiB.";
+        return tooLarge;
+    }
+    return fromReading (ProgramDocument::parseProgram (bytes.getData(), bytes.getSize()));
 }
 
 std::unique_ptr<juce::XmlElement> PresetFileReader::parse (const juce::File& file)
 {
-    const auto result = read (file);
-    if (result.error.isNotEmpty())
-        return {};
-    return juce::parseXML (result.text);
+    return read (file).document;
 }

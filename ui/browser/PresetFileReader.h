@@ -1,29 +1,28 @@
 #pragma once
 
+#include <memory>
+
 #include <juce_core/juce_core.h>
 
-/** Reads a preset file for the browser, refusing files too large or too deeply nested to be a
-    program document before anything parses them. */
+/** The browser's preset reads, all through the project's strict program-document reader: files
+    too large, too deeply nested or not a program document are refused before JUCE parses anything. */
 namespace PresetFileReader
 {
-/** Largest preset file read, in bytes. */
-constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
-
-/** Deepest element nesting a program document may have. */
-constexpr int maxDepth = 32;
-
 struct Result
 {
-    juce::String text;
-    juce::String error; // empty when the text was read
+    juce::String text;                          // the document's text when it was accepted
+    std::unique_ptr<juce::XmlElement> document; // its tree
+    juce::String error;                         // why it was refused; empty when accepted
+
+    bool ok() const noexcept { return document != nullptr; }
 };
 
-/** The file's whole text, or an error message: missing, a folder, unreadable, too large or too deep. */
+/** A preset file: refused when missing, unreadable, too large or no valid program document. */
 Result read (const juce::File& file);
 
-/** The same checks for text from elsewhere (a stream). */
-juce::String checkText (const juce::String& text);
+/** A preset from a stream (a dialog result that is no local file), read no further than the cap. */
+Result read (juce::InputStream& stream);
 
-/** The root element of a preset file that passed the checks and parses; null otherwise. */
+/** The root element of an accepted preset file; null otherwise. */
 std::unique_ptr<juce::XmlElement> parse (const juce::File& file);
 } // namespace PresetFileReader
