@@ -324,3 +324,48 @@ TEST_F (BrowserFixture, CoversItsParentAndKeepsTheLeftColumnProportional)
     EXPECT_EQ (browser->presetList->getBounds(), juce::Rectangle<int> (360, 0, 240, 360));
     EXPECT_EQ (browser->closeButton.getRight(), 600);
 }
+
+TEST_F (BrowserFixture, ColumnsAndInformationFollowTheWidth)
+{
+    open();
+    browser->setBrowserScale (1.0f);
+    auto& list = *browser->presetList;
+    list.setSize (400, 300);
+    auto& header = list.table.getHeader();
+    EXPECT_EQ (header.getColumnWidth (1), 40);
+    EXPECT_EQ (header.getColumnWidth (2), 260);
+    EXPECT_EQ (header.getColumnWidth (3), 150);
+    EXPECT_EQ (header.getColumnWidth (4), 300);
+
+    auto& info = *browser->presetInfo;
+    info.setSize (351, 100);
+    EXPECT_EQ (info.authorEditor.getY(), info.soundbankEditor.getY());
+    info.setSize (350, 100);
+    EXPECT_GT (info.authorEditor.getY(), info.tagsEditor.getY());
+    EXPECT_GT (info.descriptionEditor.getY(), info.authorEditor.getY());
+}
+
+TEST_F (BrowserFixture, DoubleClickLoadsAndClosesAndAMissingFileDoesNeither)
+{
+    open();
+    auto& list = *browser->presetList;
+    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &list,
+                                        &list, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 2, false);
+    browser->presetList->table.selectRow (4);
+    list.cellDoubleClicked (4, 2, doubleClick);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return browser->getParentComponent() == nullptr; },
+                            2000));
+    EXPECT_TRUE (bridge.currentPath.endsWith ("Lead 2.plumora"));
+
+    panel.addAndMakeVisible (*browser);
+    folder.file ("Mine/Lead 10.plumora").deleteFile();
+    const auto loads = bridge.loads.size();
+    browser->presetList->table.selectRow (5);
+    list.cellDoubleClicked (5, 2, doubleClick);
+    pumpUntil ([]
+               { return false; },
+               50);
+    EXPECT_EQ (bridge.loads.size(), loads);
+    EXPECT_EQ (browser->getParentComponent(), &panel);
+}
