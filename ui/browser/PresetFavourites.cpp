@@ -1,5 +1,7 @@
 #include "ui/browser/PresetFavourites.h"
 
+#include "state/Utf8Text.h"
+
 juce::String PresetFavourites::keyOf (const PresetMetadata& record)
 {
     return record.soundbank + " " + record.tags[0] + " " + record.name;
@@ -9,8 +11,15 @@ juce::StringArray PresetFavourites::read (const juce::File& root)
 {
     juce::StringArray lines;
     const auto file = root.getChildFile (fileName);
-    if (file.existsAsFile() && file.getSize() <= maxBytes)
-        lines.addTokens (file.loadFileAsString(), "\r\n", "");
+    if (! file.existsAsFile() || file.getSize() > maxBytes)
+        return lines;
+
+    // The file is written as UTF-8; anything else marks nothing rather than reaching a string.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || bytes.getSize() > (size_t) maxBytes)
+        return lines;
+    if (const auto text = Utf8Text::decodeStrict (static_cast<const char*> (bytes.getData()), bytes.getSize()))
+        lines.addTokens (*text, "\r\n", "");
     return lines;
 }
 

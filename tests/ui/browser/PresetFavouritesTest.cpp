@@ -63,4 +63,8 @@ TEST (PresetFavourites, MissingOrHugeFileMarksNothing)
 
     folder.addText ("favorite.txt", "  Init\r\n" + juce::String::repeatedString ("x", (int) PresetFavourites::maxBytes));
     EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
+
+    const char invalid[] = { ' ', ' ', 'I', 'n', 'i', 't', '\r', '\n', (char) 0xc0, (char) 0xaf };
+    folder.file ("favorite.txt").replaceWithData (invalid, sizeof (invalid));
+    EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
 }
