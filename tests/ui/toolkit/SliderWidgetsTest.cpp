@@ -9,6 +9,7 @@
 #include "ui/toolkit/ImageSlider.h"
 #include "ui/toolkit/KivKnobComponent.h"
 #include "ui/toolkit/KivModulationSlider.h"
+#include "ui/toolkit/KivMomentaryPress.h"
 #include "ui/toolkit/KivSliderAttachment.h"
 
 namespace
@@ -285,5 +286,40 @@ TEST_F (SliderWidgets, FaderThumbAtMinimumAndMaximum)
         const auto image = paint (f);
         EXPECT_GT (pixel (image, 12, lineRow).getBrightness(), 0.6f) << value;
         EXPECT_LT (pixel (image, 12, lineRow - 3).getBrightness(), 0.3f) << value;
+    }
+}
+
+// Closing the editor in the middle of a drag must not leave the parameter touched for the host.
+TEST_F (SliderWidgets, DragsStillHeldAreEndedWhenTheOwnerLetsGo)
+{
+    juce::Component owner;
+    KivKnobComponent knob;
+    ImageSlider fader;
+    FilmStripKnob switchControl;
+    KivModulationSlider wheel;
+    configureFader (fader, 0);
+    configureSwitch (switchControl, 3);
+    wheel.returnToCentre = true;
+    RecordingDisplay display;
+
+    for (juce::Slider* control : { static_cast<juce::Slider*> (&knob), static_cast<juce::Slider*> (&fader),
+                                   static_cast<juce::Slider*> (&switchControl), static_cast<juce::Slider*> (&wheel) })
+    {
+        owner.addAndMakeVisible (*control);
+        control->setBounds (0, 0, 40, 100);
+        parameters.parameter (WidgetIds::level).setValueNotifyingHost (0.3f);
+        KivSliderAttachment attachment (&display, parameters.tree, WidgetIds::level, *control);
+        const juce::Point<float> from (20.0f, 60.0f);
+        press (*control, from);
+        control->mouseDrag (at (*control, from + juce::Point<float> (0.0f, -20.0f), from));
+        ASSERT_TRUE (parameters.gestureOpen());
+        const auto held = control->getValue();
+
+        KivMomentaryPress::releaseAllHeld (owner);
+        EXPECT_FALSE (parameters.gestureOpen());
+        EXPECT_EQ (control->getValue(), held); // no click step, no spring-back: only the gesture ends
+        KivMomentaryPress::releaseAllHeld (owner);
+        EXPECT_EQ (parameters.gesturesBegun, parameters.gesturesEnded);
+        dynamic_cast<KivSetOnDisplay*> (control)->setShowOnDisplayCallback (nullptr);
     }
 }
