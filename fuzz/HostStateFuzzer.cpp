@@ -1,8 +1,12 @@
 // Host-state restore: whatever block a host hands the processor when it loads a project.
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 
 #include "processor/KivCore.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
 
 namespace
 {
@@ -16,7 +20,9 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     if (mkdtemp (folder) == nullptr || setenv ("HOME", folder, 1) != 0)
         std::abort();
 
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Never shut down: the process ends with the run, and JUCE's shutdown at exit would race the
+    // destruction of its own statics.
+    juce::initialiseJuce_GUI();
     core = new KivCore(); // lives until the process ends
     return 0;
 }

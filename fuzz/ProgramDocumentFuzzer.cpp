@@ -11,6 +11,9 @@
 #include "state/ProgramDocument.h"
 #include "state/ProgramXml.h"
 
+extern "C" int LLVMFuzzerInitialize (int*, char***);
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 namespace
 {
 struct Parts
@@ -29,7 +32,9 @@ Parts* parts = nullptr;
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // Never shut down: the process ends with the run, and JUCE's shutdown at exit would race the
+    // destruction of its own statics.
+    juce::initialiseJuce_GUI();
     parts = new Parts();
     return 0;
 }

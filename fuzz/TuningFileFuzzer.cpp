@@ -6,9 +6,12 @@
 #include "engine/TuningTable.h"
 #include "state/TuningFileImport.h"
 
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    // JUCE is started once and never shut down (see the other targets).
+    [[maybe_unused]] static const bool started = (juce::initialiseJuce_GUI(), true);
     static TuningTable table{ juce::File() };
 
     TuningFileImport::loadTunData (table, data, size, "fuzz.tun");
