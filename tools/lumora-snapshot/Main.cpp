@@ -5,6 +5,7 @@
 
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
+#include "state/PresetList.h"
 #include "ui/editor/KivComponent.h"
 
 namespace
@@ -93,13 +94,12 @@ int main (int argc, char** argv)
             std::cerr << "not a preset file: " << presetPath << "\n";
             return 1;
         }
-        const auto text = file.loadFileAsString();
-        if (juce::parseXML (text) == nullptr)
+        // The processor's own checked route: a hostile file is refused before any parser sees it.
+        if (! loadPresetFile (file, *core))
         {
-            std::cerr << "not a program document: " << presetPath << "\n";
+            std::cerr << "not a program document: " << presetPath << " (" << core->getLastLoadError() << ")\n";
             return 1;
         }
-        core->loadPreset (text, file.getFullPathName(), file.getFileNameWithoutExtension());
     }
 
     int result = 0;
