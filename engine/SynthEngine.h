@@ -45,8 +45,9 @@ public:
     /** Audio thread (or before audio starts). A rate of 0 or below, or not finite, means 44100. */
     void setSampleRate (float sampleRate);
 
-    /** One output sample of the whole engine, in the fixed order: arpeggiator tick, voice reset,
-        voices, LFO, high-pass, volume, chorus, level meter, delay, reverb. Audio thread. */
+    /** One output sample of the whole engine, in the fixed order: pending rate update, arpeggiator
+        tick, voice reset, voices, LFO, high-pass, volume, chorus, level meter, delay, reverb. Audio
+        thread. */
     void renderSample (float& left, float& right) noexcept;
 
     /** Any thread: the inputs of the LFO or arpeggiator rate (rate, mode, sync, tempo) changed in
