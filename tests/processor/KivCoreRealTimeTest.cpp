@@ -65,6 +65,8 @@ TEST (KivCoreRealTime, WheelsControllersProgramChangesArpeggiatorMpeAndTempoOnAR
     setParameter (core, ids::volume, 0.6f);
     setParameter (core, ids::arpenabled, 1.0f);
     setParameter (core, ids::arpsyncenabled, 1.0f);
+    setParameter (core, ids::arprate, 9.0f / 17.0f); // "1/16"
+    setParameter (core, ids::adsrsustain, 1.0f);
     rig.send (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
     rig.send (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100));
     rig.setTempo (140.0);
