@@ -8,9 +8,13 @@
 
 /*  How text shared between threads is held, once for the whole project:
 
-    - Text the audio thread reads or writes (LFO and arpeggiator rate texts, and anything else of the
-      sort) is an AtomicText: a fixed-capacity UTF-8 buffer behind a sequence lock. Writing never
-      allocates and readers never block the writer; a reader that overlaps a write simply copies again.
+    - The audio thread neither writes nor reads shared text. Texts that follow values the audio
+      thread uses (the LFO and arpeggiator rate texts) are formatted from those values where they
+      are read.
+    - Where a fixed-capacity text without locks or allocation is still wanted, it is an AtomicText:
+      a UTF-8 buffer behind a sequence lock. A writer never waits: when another write is under way
+      it changes nothing and says so, and its caller tries again later. A reader that overlaps a
+      write copies again.
     - Parameter IDs that cross threads (MIDI-map entries, the last changed parameter, queued changes)
       are not held as text at all but as their index in ParameterIds::allParameterIds(), in atomics.
     - Text only non-audio threads touch (program name, preset path, preset metadata and tags) is a
@@ -27,8 +31,9 @@ public:
     AtomicText() = default;
     explicit AtomicText (const char* initial) noexcept { set (initial); }
 
-    /** Replaces the text; anything beyond the capacity is cut at a character boundary. */
-    void set (const char* utf8) noexcept
+    /** Replaces the text (anything beyond the capacity is cut at a character boundary) and returns
+        true; returns false and changes nothing while another thread is writing it. */
+    bool set (const char* utf8) noexcept
     {
         size_t length = utf8 != nullptr ? std::strlen (utf8) : 0;
         if (length > Capacity)
@@ -38,7 +43,10 @@ public:
                 --length;
         }
 
-        auto sequence = acquireForWriting();
+        auto sequence = version.load (std::memory_order_relaxed);
+        if ((sequence & 1u) != 0
+            || ! version.compare_exchange_strong (sequence, sequence + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
 
         for (size_t w = 0; w < numWords; ++w)
         {
@@ -53,9 +61,10 @@ public:
         }
 
         version.store (sequence + 2, std::memory_order_release);
+        return true;
     }
 
-    void set (const juce::String& text) noexcept { set (text.toRawUTF8()); }
+    bool set (const juce::String& text) noexcept { return set (text.toRawUTF8()); }
 
     /** Copies the text, zero-terminated, into a caller's buffer of Capacity + 1 bytes. */
     void copyTo (char* destination) const noexcept
@@ -91,19 +100,6 @@ public:
 private:
     static constexpr size_t numWords = (Capacity + 7) / 8;
 
-    std::uint32_t acquireForWriting() noexcept
-    {
-        auto current = version.load (std::memory_order_relaxed);
-        for (;;)
-        {
-            // An odd version means another writer is mid-copy: a bounded wait of a few stores.
-            if ((current & 1u) == 0
-                && version.compare_exchange_weak (current, current + 1, std::memory_order_acquire, std::memory_order_relaxed))
-                return current;
-            current = version.load (std::memory_order_relaxed);
-        }
-    }
-
     std::array<std::atomic<std::uint64_t>, numWords> words{};
     std::atomic<std::uint32_t> version{ 0 };
 };
@@ -126,6 +122,15 @@ public:
     {
         const juce::SpinLock::ScopedLockType lock (mutex);
         std::swap (value, newValue);
+    }
+
+    /** Reads and changes the value in one step: fn (Value&) runs under the lock, so no other
+        replacement can fall between what it reads and what it writes. Keep fn short. */
+    template <typename Fn>
+    void modify (Fn&& fn)
+    {
+        const juce::SpinLock::ScopedLockType lock (mutex);
+        fn (value);
     }
 
 private:

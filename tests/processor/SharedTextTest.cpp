@@ -39,3 +39,30 @@ TEST (AtomicText, ReadersNeverSeeAHalfWrittenText)
     writerB.join();
     EXPECT_EQ (torn, 0);
 }
+
+// Two writers at once: each write either lands whole or reports that another was under way and
+// changes nothing; no writer waits, and the text is always one of the written ones.
+TEST (AtomicText, AWriterThatMeetsAnotherSkipsInsteadOfWaiting)
+{
+    AtomicText<31> text{ "start" };
+    std::atomic<bool> go{ false };
+    std::atomic<int> landed{ 0 }, skipped{ 0 };
+    auto writer = [&] (const char* value)
+    {
+        while (! go)
+        {
+        }
+        for (int i = 0; i < 100000; ++i)
+            (text.set (value) ? landed : skipped)++;
+    };
+    std::thread a (writer, "written by a");
+    std::thread b (writer, "written by b");
+    go = true;
+    a.join();
+    b.join();
+
+    EXPECT_EQ (landed + skipped, 200000);
+    EXPECT_GT (landed.load(), 0);
+    const auto last = text.toString();
+    EXPECT_TRUE (last == "written by a" || last == "written by b") << last;
+}
