@@ -61,6 +61,9 @@ void wholePlugin (benchmark::State& state)
 
     juce::AudioBuffer<float> block (juce::jmax (2, plugin->getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;
+    // The parameter changes reach the plug-in with its first block; a new voice count there releases
+    // every voice, so the notes come one block later.
+    plugin->processBlock (block, midi);
     for (int note = 48; note < 48 + sounding; ++note)
         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
