@@ -25,6 +25,7 @@ public:
     float step (double v, double r) noexcept;
 
     double getCutoffCoefficient() const noexcept { return cutoffCoefficient; }
+    double getFeedback() const noexcept { return feedback; }
 
 private:
     float nextUnitRandom() noexcept;

@@ -7,6 +7,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/KivRandom.h"
+#include "engine/VoiceFilterBank.h"
 
 namespace
 {
@@ -23,11 +24,14 @@ float blend (const MpeNoteState& s, float crossfade) noexcept
 }
 } // namespace
 
-Voice::Voice (int index, float rate, EngineState& state) noexcept
+Voice::Voice (int index, float rate, EngineState& state, VoiceFilterBank& filterBank) noexcept
     : unisonOscillators (makeOscillators (rate, state, std::make_index_sequence<numUnisonOscillators>())),
       mainOscillator (rate, state),
       filterLeft (rate),
       filterRight (rate),
+      filters (filterBank),
+      slotLeft (index),
+      slotRight (index + 12),
       engineState (state),
       tuning (state.voiceTunings.forVoice (index)),
       noteState (&(*state.mpeNotes)[60])
@@ -54,6 +58,8 @@ void Voice::setSampleRate (float rate) noexcept
         oscillator.setSampleRate (rate);
     filterLeft.setSampleRate (rate);
     filterRight.setSampleRate (rate);
+    filters.clear (slotLeft);
+    filters.clear (slotRight);
     envelope.setSampleRate (rate);
     gateRamp.setSampleRate (rate);
     glide.setSampleRate (rate);
@@ -89,8 +95,8 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
         for (auto& oscillator : unisonOscillators)
             oscillator.resetForNote();
         const float resonance = engineState.resonance;
-        filterLeft.resetForNote (resonance);
-        filterRight.resetForNote (resonance);
+        filters.resetForNote (slotLeft, resonance);
+        filters.resetForNote (slotRight, resonance);
         cutoffSmoother.value = engineState.filterCutoff;
         velocity = v;
         bendSmoother.value = engineState.benderRange * engineState.pitchWheel;
@@ -138,8 +144,9 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     tuning.active = true;
 }
 
-bool Voice::render (float& left, float& right) noexcept
+bool Voice::beginSample() noexcept
 {
+    filtering = false;
     const bool held = gate || sustained;
     auto& state = engineState;
 
@@ -228,8 +235,36 @@ bool Voice::render (float& left, float& right) noexcept
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
     const float resonance = state.resonance;
 
-    float filteredLeft = filterLeft.process (leftSignal, cv, resonance);
-    float filteredRight = stereo ? filterRight.process (rightSignal, cv, resonance) : 0.0f;
+    // A non-finite control value or input must never reach the ladder's states.
+    const float safeCv = std::isfinite (cv) ? cv : 0.0f;
+    filterLeft.updateCoefficients (safeCv, resonance);
+    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, filterLeft.getCutoffCoefficient(),
+                   filterLeft.getFeedback(), (double) resonance);
+    if (stereo)
+    {
+        filterRight.updateCoefficients (safeCv, resonance);
+        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, filterRight.getCutoffCoefficient(),
+                       filterRight.getFeedback(), (double) resonance);
+    }
+
+    filtering = true;
+    stereoNow = stereo;
+    envelopeNow = e;
+    expressionNow = x2;
+    return held;
+}
+
+void Voice::finishSample (float& left, float& right) noexcept
+{
+    if (! filtering)
+        return;
+
+    const auto& state = engineState;
+    const bool stereo = stereoNow;
+    const float e = envelopeNow;
+    const float x2 = expressionNow;
+    float filteredLeft = filters.output (slotLeft);
+    float filteredRight = stereo ? filters.output (slotRight) : 0.0f;
 
     // Amplifier.
     const bool mpe = state.mpeEnabled;
@@ -260,6 +295,4 @@ bool Voice::render (float& left, float& right) noexcept
     left += outLeft * tuning.leftGain;
     const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
     right += outRight * tuning.rightGain;
-
-    return held;
 }

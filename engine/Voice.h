@@ -6,11 +6,12 @@
 #include "engine/Envelope.h"
 #include "engine/GateRamp.h"
 #include "engine/Glide.h"
+#include "engine/LadderCore.h"
 #include "engine/ParameterSmoother.h"
-#include "engine/VoiceFilter.h"
 
 struct EngineState;
 class MpeNoteState;
+class VoiceFilterBank;
 class VoiceTuning;
 
 /** One of the 12 sound generators: main and unison oscillators, two filters, envelope, gate ramp,
@@ -20,15 +21,20 @@ class Voice
 public:
     static constexpr int numUnisonOscillators = 7;
 
-    /** Builds voice number index (0..11) for a rate; draws its drift factors. */
-    Voice (int index, float sampleRate, EngineState& state) noexcept;
+    /** Builds voice number index (0..11) for a rate; draws its drift factors. Its two filters run
+        in the bank's slots index (left) and index + 12 (right). */
+    Voice (int index, float sampleRate, EngineState& state, VoiceFilterBank& filters) noexcept;
 
     void setSampleRate (float rate) noexcept;
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** Adds one sample to left and right; returns whether the note is held (gate or pedal). */
-    bool render (float& left, float& right) noexcept;
+    /** First half of a sample: envelope, oscillators and filter control, up to the filter inputs,
+        which go into the bank. Returns whether the note is held (gate or pedal). */
+    bool beginSample() noexcept;
+
+    /** Second half, after the bank has run: adds the amplified filter outputs to left and right. */
+    void finishSample (float& left, float& right) noexcept;
 
     /** Silent: nothing more will sound until the next fresh start. */
     bool isSilent() const noexcept { return gateRamp.isSilent(); }
@@ -59,8 +65,11 @@ private:
     Envelope envelope;
     GateRamp gateRamp;
     Glide glide;
-    VoiceFilter filterLeft;
-    VoiceFilter filterRight;
+    // The filters' coefficients and cutoff jitter; their running state lives in the bank.
+    LadderCore filterLeft;
+    LadderCore filterRight;
+    VoiceFilterBank& filters;
+    int slotLeft, slotRight;
     ParameterSmoother cutoffSmoother{ 1000.0f };
     ParameterSmoother gainSmoother{ 4.0f };
     ParameterSmoother bendSmoother{ 1000.0f };
@@ -75,4 +84,10 @@ private:
     int note = 60;
     float pressure = 0.0f;
     MpeNoteState* noteState;
+
+    // Carried from the first half of a sample to the second.
+    bool filtering = false;
+    bool stereoNow = false;
+    float envelopeNow = 0.0f;
+    float expressionNow = 0.0f;
 };

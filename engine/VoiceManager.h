@@ -7,6 +7,7 @@
 
 #include "engine/KivMpeInterface.h"
 #include "engine/Voice.h"
+#include "engine/VoiceFilterBank.h"
 
 struct EngineState;
 
@@ -60,6 +61,7 @@ private:
     void moveToFront (int voiceIndex) noexcept;
     void removeSilentVoices() noexcept;
 
+    std::unique_ptr<VoiceFilterBank> filters;
     std::array<std::unique_ptr<Voice>, numVoices> voices;
     std::atomic<int> voicesInUse{ 1 };
     std::array<int, numVoices> activeVoices{};

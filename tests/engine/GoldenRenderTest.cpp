@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "GoldenRender.h"
+#include "support/SimdTargets.h"
 
 // The engine against renders recorded from the reference voice path (tools/golden-renders): below
 // full resonance the error energy stays 120 dB under the signal; a self-oscillating filter
@@ -165,18 +166,21 @@ void compareWithGolden (const GoldenPatch& patch, const std::vector<float>& gold
 }
 } // namespace
 
-TEST (GoldenRenderTest, EveryPatchMatchesItsReferenceRender)
+TEST (GoldenRenderTest, EveryPatchMatchesItsReferenceRenderOnBaselineAndWidestSimd)
 {
     const auto patches = goldenPatches();
     ASSERT_GE (patches.size(), 12u);
-    for (const auto& patch : patches)
-    {
-        const auto file = goldenFileFor (goldenFolder(), patch);
-        const auto golden = readGoldenRender (file);
-        ASSERT_FALSE (golden.empty()) << "missing reference render " << file.getFullPathName()
-                                      << " (scripts/make-goldens.sh writes them)";
-        compareWithGolden (patch, golden, renderGoldenPatch (patch));
-    }
+    forBaselineAndWidestSimdTarget ([&] (const std::string& target)
+                                    {
+        SCOPED_TRACE (target);
+        for (const auto& patch : patches)
+        {
+            const auto file = goldenFileFor (goldenFolder(), patch);
+            const auto golden = readGoldenRender (file);
+            ASSERT_FALSE (golden.empty()) << "missing reference render " << file.getFullPathName()
+                                          << " (scripts/make-goldens.sh writes them)";
+            compareWithGolden (patch, golden, renderGoldenPatch (patch));
+        } });
 }
 
 TEST (GoldenRenderTest, PatchesCoverEveryRateAndBothResonanceClasses)
