@@ -44,18 +44,18 @@ void filterOneVoiceAtATime (benchmark::State& state)
     perVoiceSample (state);
 }
 
-void filterLanesOnly (benchmark::State& state)
+/** The twelve filters side by side, coefficients included. */
+void filterLanes (benchmark::State& state)
 {
     juce::ScopedNoDenormals noDenormals;
     auto bank = std::make_unique<VoiceFilterBank>();
+    bank->setSampleRate (rate);
     KivRandom::seed (1u);
-    LadderCore core (rate);
-    core.updateCoefficients (0.5f, 0.5f);
     int n = 0;
     for (auto _ : state)
     {
         for (int v = 0; v < voices; ++v)
-            bank->queue (v, input (n++), core.getCutoffCoefficient(), core.getFeedback(), 0.5);
+            bank->queue (v, input (n++), 0.5f, 0.5f);
         bank->process();
         benchmark::DoNotOptimize (bank->output (0));
     }
@@ -63,6 +63,7 @@ void filterLanesOnly (benchmark::State& state)
     state.SetLabel (VoiceFilterBank::simdTargetName());
 }
 
+/** Coefficients alone, one filter at a time (part of filterOneVoiceAtATime). */
 void filterCoefficients (benchmark::State& state)
 {
     KivRandom::seed (1u);
@@ -141,7 +142,7 @@ void oscillatorAllSources (benchmark::State& state)
 } // namespace
 
 BENCHMARK (filterOneVoiceAtATime);
-BENCHMARK (filterLanesOnly);
+BENCHMARK (filterLanes);
 BENCHMARK (filterCoefficients);
 BENCHMARK (halfbandOneVoiceAtATime);
 BENCHMARK (oscillatorAllSources);

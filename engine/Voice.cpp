@@ -27,8 +27,6 @@ float blend (const MpeNoteState& s, float crossfade) noexcept
 Voice::Voice (int index, float rate, EngineState& state, VoiceFilterBank& filterBank) noexcept
     : unisonOscillators (makeOscillators (rate, state, std::make_index_sequence<numUnisonOscillators>())),
       mainOscillator (rate, state),
-      filterLeft (rate),
-      filterRight (rate),
       filters (filterBank),
       slotLeft (index),
       slotRight (index + 12),
@@ -36,6 +34,8 @@ Voice::Voice (int index, float rate, EngineState& state, VoiceFilterBank& filter
       tuning (state.voiceTunings.forVoice (index)),
       noteState (&(*state.mpeNotes)[60])
 {
+    filters.seed (slotLeft, filterSeedLeft);
+    filters.seed (slotRight, filterSeedRight);
     setSampleRate (rate);
     driftPitch = 0.999955f + (float) KivRandom::next() * 2.7466658e-9f;
     driftAttack = 0.95f + (float) KivRandom::next() * 3.051851e-6f;
@@ -56,8 +56,7 @@ void Voice::setSampleRate (float rate) noexcept
     mainOscillator.setSampleRate (rate);
     for (auto& oscillator : unisonOscillators)
         oscillator.setSampleRate (rate);
-    filterLeft.setSampleRate (rate);
-    filterRight.setSampleRate (rate);
+    filters.setSampleRate (rate);
     filters.clear (slotLeft);
     filters.clear (slotRight);
     envelope.setSampleRate (rate);
@@ -237,15 +236,9 @@ bool Voice::beginSample() noexcept
 
     // A non-finite control value or input must never reach the ladder's states.
     const float safeCv = std::isfinite (cv) ? cv : 0.0f;
-    filterLeft.updateCoefficients (safeCv, resonance);
-    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, filterLeft.getCutoffCoefficient(),
-                   filterLeft.getFeedback(), (double) resonance);
+    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, safeCv, resonance);
     if (stereo)
-    {
-        filterRight.updateCoefficients (safeCv, resonance);
-        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, filterRight.getCutoffCoefficient(),
-                       filterRight.getFeedback(), (double) resonance);
-    }
+        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
 
     filtering = true;
     stereoNow = stereo;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "engine/Dco.h"
 #include "engine/Envelope.h"
@@ -65,9 +66,10 @@ private:
     Envelope envelope;
     GateRamp gateRamp;
     Glide glide;
-    // The filters' coefficients and cutoff jitter; their running state lives in the bank.
-    LadderCore filterLeft;
-    LadderCore filterRight;
+    // The filters' jitter seeds, drawn here so every voice draws in the same order as ever; the
+    // filters themselves live in the bank.
+    std::uint32_t filterSeedLeft = LadderCore::drawSeed();
+    std::uint32_t filterSeedRight = LadderCore::drawSeed();
     VoiceFilterBank& filters;
     int slotLeft, slotRight;
     ParameterSmoother cutoffSmoother{ 1000.0f };

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/FastMath.h"
 #include "engine/HalfbandStage.h"
 
 #ifndef LUMORA_VOICE_FILTER_BANK_ONCE
@@ -50,10 +51,12 @@ struct Job
 {
     VoiceFilterBank::Lanes* lanes;
     const float* input;
-    const double* g;
-    const double* k;
-    const double* r;
+    const float* control;
+    const float* resonance;
     float* out;
+    float* wrapped1; // 1 where a jitter phase wrapped this sample (its rate is then renewed)
+    float* wrapped2;
+    float sampleRate;
     std::uint32_t queued;
     const Coefficients* coefficients;
 };
@@ -90,6 +93,38 @@ HWY_INLINE VF runPath (VF v, const float* a, float (*x)[capacity], float (*y)[ca
         v = o;
     }
     return v;
+}
+
+/** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
+HWY_INLINE VF pow2 (VF x)
+{
+    const DF df;
+    const hn::RebindToSigned<DF> di;
+    const VF one = hn::Set (df, 1.0f);
+    x = hn::Min (hn::Max (x, hn::Set (df, -126.0f)), hn::Set (df, 127.0f));
+    VF z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
+    z = hn::IfThenElse (hn::Lt (x, hn::Zero (df)), hn::Add (z, one), z);
+    const VF t = hn::Sub (hn::Add (hn::Add (x, hn::Set (df, 121.274055f)), hn::Div (hn::Set (df, 27.728024f), hn::Sub (hn::Set (df, 4.8425255f), z))),
+                          hn::Mul (hn::Set (df, 1.4901291f), z));
+    return hn::BitCast (df, hn::ConvertTo (di, hn::Mul (hn::Set (df, 8388608.0f), t)));
+}
+
+/** The voices' fast sine, lane by lane (see FastMath::sin). */
+HWY_INLINE VF fastSin (VF angle)
+{
+    const DF df;
+    const VF pi = hn::Set (df, FastMath::pi);
+    const VF twoPi = hn::Set (df, FastMath::twoPi);
+    const auto outside = hn::Or (hn::Lt (angle, hn::Neg (pi)), hn::Gt (angle, pi));
+    const VF reduced = hn::Sub (angle, hn::Mul (twoPi, hn::Floor (hn::Div (hn::Add (angle, pi), twoPi))));
+    angle = hn::IfThenElse (outside, reduced, angle);
+
+    const VF y = hn::Sub (hn::Mul (hn::Set (df, 1.2732395f), angle), hn::Mul (hn::Mul (hn::Set (df, 0.40528473f), angle), hn::Abs (angle)));
+    const VF y2 = hn::Mul (y, y);
+    const VF y4 = hn::Mul (y2, y2);
+    const VF tail = hn::Sub (hn::Add (hn::Mul (hn::Set (df, 0.20363937f), y2), hn::Mul (hn::Set (df, 0.015124941f), y4)),
+                             hn::Mul (hn::Mul (hn::Set (df, 0.0032225901f), y4), y2));
+    return hn::Add (hn::Mul (hn::Set (df, 0.78444487f), y), hn::IfThenElse (hn::Lt (y, hn::Zero (df)), hn::Neg (tail), tail));
 }
 
 HWY_INLINE VD drive (VD t)
@@ -198,9 +233,43 @@ void ProcessQueued (const Job& job)
         Ladder st{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
                    hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
         const Ladder old = st;
-        const VD g = hn::LoadU (dd, job.g + i);
-        const VD k = hn::LoadU (dd, job.k + i);
-        const VD r = hn::LoadU (dd, job.r + i);
+        // Coefficients, the same operations in the same order as LadderCore::updateCoefficients.
+        const VF rate = hn::Set (df, job.sampleRate);
+        const VF one = hn::Set (df, 1.0f);
+        const VF twoPi = hn::Set (df, FastMath::twoPi);
+        const VF cv = hn::LoadU (df, job.control + i);
+        const VF resonance = hn::LoadU (df, job.resonance + i);
+        VF f = hn::Div (hn::Mul (hn::Set (df, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (df, 15.0f), cv), hn::Set (df, 5.4833336f)))),
+                        hn::Set (df, 4.0f));
+        f = hn::Min (hn::Max (f, hn::Zero (df)), hn::Set (df, job.sampleRate / 4.0f));
+
+        const VF rate1 = hn::LoadU (df, L.jitterRate1 + i);
+        VF phase1 = hn::LoadU (df, L.jitterPhase1 + i);
+        const VF oldPhase1 = phase1;
+        phase1 = hn::Add (phase1, hn::Div (hn::Mul (hn::Mul (rate1, hn::Set (df, 0.4f)), f), rate));
+        f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (df, 0.0008f), f), fastSin (hn::Mul (twoPi, phase1))));
+        const auto wrap1 = hn::And (hn::Ge (phase1, one), activeF);
+        phase1 = hn::IfThenElse (wrap1, hn::Sub (phase1, one), phase1);
+
+        const VF rate2 = hn::LoadU (df, L.jitterRate2 + i);
+        VF phase2 = hn::LoadU (df, L.jitterPhase2 + i);
+        const VF oldPhase2 = phase2;
+        phase2 = hn::Add (phase2, hn::Div (hn::Mul (hn::Mul (rate2, hn::Set (df, 0.95f)), f), rate));
+        f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (df, 0.0016f), f), fastSin (hn::Mul (twoPi, phase2))));
+        const auto wrap2 = hn::And (hn::Ge (phase2, one), activeF);
+        phase2 = hn::IfThenElse (wrap2, hn::Sub (phase2, one), phase2);
+
+        hn::StoreU (hn::IfThenElse (activeF, phase1, oldPhase1), df, L.jitterPhase1 + i);
+        hn::StoreU (hn::IfThenElse (activeF, phase2, oldPhase2), df, L.jitterPhase2 + i);
+        hn::StoreU (hn::IfThenElse (wrap1, one, hn::Zero (df)), df, job.wrapped1 + i);
+        hn::StoreU (hn::IfThenElse (wrap2, one, hn::Zero (df)), df, job.wrapped2 + i);
+
+        f = hn::Max (f, hn::Zero (df));
+        const VF theta = hn::Mul (hn::Set (df, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (df, 0.99f)));
+        const VF ratio = hn::Div (fastSin (theta), fastSin (hn::Add (theta, hn::Set (df, FastMath::pi * 0.5f))));
+        const VD g = hn::PromoteTo (dd, ratio);
+        const VD r = hn::PromoteTo (dd, resonance);
+        const VD k = hn::Mul (hn::Set (dd, 4.4444444), r);
         const VF o0 = ladderStep (st, u0, g, k, r);
         const VF o1 = ladderStep (st, u1, g, k, r);
         const VF o2 = ladderStep (st, u2, g, k, r);
@@ -235,10 +304,28 @@ VoiceFilterBank::VoiceFilterBank() noexcept
 {
     std::memset (input, 0, sizeof (input));
     std::memset (out, 0, sizeof (out));
+    std::memset (control, 0, sizeof (control));
+    std::memset (resonance, 0, sizeof (resonance));
+    std::memset (wrapped1, 0, sizeof (wrapped1));
+    std::memset (wrapped2, 0, sizeof (wrapped2));
     std::memset (&lanes, 0, sizeof (lanes));
     for (int i = 0; i < capacity; ++i)
-        g[i] = k[i] = r[i] = 0.0;
+        seed (i, 16807u);
     lumora_filter_bank::coefficients();
+}
+
+void VoiceFilterBank::seed (int slot, std::uint32_t randomSeed) noexcept
+{
+    random[slot] = randomSeed;
+    lanes.jitterRate1[slot] = 1.0f;
+    lanes.jitterRate2[slot] = 1.0f;
+    lanes.jitterPhase1[slot] = 0.0f;
+    lanes.jitterPhase2[slot] = 0.1f;
+}
+
+void VoiceFilterBank::setSampleRate (float rate) noexcept
+{
+    sampleRate = rate;
 }
 
 void VoiceFilterBank::resetForNote (int slot, float resonance) noexcept
@@ -264,14 +351,24 @@ void VoiceFilterBank::process() noexcept
     if (queued == 0)
         return;
 
-    const lumora_filter_bank::Job job{ &lanes, input, g, k, r, out, queued, &lumora_filter_bank::coefficients() };
-    HWY_DYNAMIC_DISPATCH (lumora_filter_bank::ProcessQueued)
-    (job);
+    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, wrapped1, wrapped2, sampleRate, queued,
+                                       &lumora_filter_bank::coefficients() };
+    const auto run = HWY_DYNAMIC_DISPATCH (lumora_filter_bank::ProcessQueued);
+    run (job);
 
-    // A non-finite output clears its filter, as a single filter does.
     for (std::uint32_t bits = queued; bits != 0; bits &= bits - 1)
     {
         const int slot = __builtin_ctz (bits);
+
+        // A wrapped jitter phase draws a new rate from the slot's own generator.
+        const auto unitRandom = [this, slot]
+        { return (float) (FastMath::nextRandom (random[slot]) & 0x7fffffffu) / 2147483648.0f; };
+        if (wrapped1[slot] != 0.0f)
+            lanes.jitterRate1[slot] = 0.2f + 0.8f * unitRandom();
+        if (wrapped2[slot] != 0.0f)
+            lanes.jitterRate2[slot] = 0.02f + 3.8f * unitRandom();
+
+        // A non-finite output clears its filter, as a single filter does.
         if (! std::isfinite (out[slot]))
         {
             clear (slot);

@@ -28,27 +28,25 @@ void compareSlotsWithSingleFilters (float rate, float resonance)
 {
     constexpr int slots = VoiceFilterBank::numSlots;
     auto bank = std::make_unique<VoiceFilterBank>();
-    // Same seeds, so each single filter and its slot's coefficients draw the same cutoff jitter.
+    // Same seeds, so each single filter and its slot draw the same cutoff jitter.
     std::vector<VoiceFilter> single;
-    std::vector<LadderCore> cores;
     single.reserve (slots);
-    cores.reserve (slots);
     KivRandom::seed (5u);
     for (int s = 0; s < slots; ++s)
         single.emplace_back (rate);
     KivRandom::seed (5u);
-    for (int s = 0; s < slots; ++s)
-        cores.emplace_back (rate);
-
+    bank->setSampleRate (rate);
     for (int s = 0; s < slots; ++s)
     {
+        bank->seed (s, LadderCore::drawSeed());
         single[(std::size_t) s].resetForNote (resonance);
         bank->clear (s);
         bank->resetForNote (s, resonance);
     }
 
     Source source{ 17u };
-    for (int n = 0; n < 3000; ++n)
+    // Long enough for every jitter phase to wrap and draw new rates.
+    for (int n = 0; n < 8000; ++n)
     {
         std::array<float, slots> expected{};
         std::array<bool, slots> ran{};
@@ -59,11 +57,9 @@ void compareSlotsWithSingleFilters (float rate, float resonance)
             if (! ran[(std::size_t) s])
                 continue;
             const float x = 0.8f * source.next();
-            const float cv = 0.45f + 0.3f * source.next();
+            const float cv = 0.55f + 0.3f * source.next();
             expected[(std::size_t) s] = single[(std::size_t) s].process (x, cv, resonance);
-            auto& core = cores[(std::size_t) s];
-            core.updateCoefficients (cv, resonance);
-            bank->queue (s, x, core.getCutoffCoefficient(), core.getFeedback(), (double) resonance);
+            bank->queue (s, x, cv, resonance);
         }
         bank->process();
         for (int s = 0; s < slots; ++s)
@@ -99,8 +95,8 @@ TEST (VoiceFilterBank, NonFiniteInputClearsOnlyItsSlot)
         bank->clear (s);
     for (int n = 0; n < 100; ++n)
     {
-        bank->queue (0, 0.5f, 0.3, 4.0, 0.9);
-        bank->queue (1, n == 50 ? std::numeric_limits<float>::infinity() : 0.5f, 0.3, 4.0, 0.9);
+        bank->queue (0, 0.5f, 0.5f, 0.9f);
+        bank->queue (1, n == 50 ? std::numeric_limits<float>::infinity() : 0.5f, 0.5f, 0.9f);
         bank->process();
         EXPECT_TRUE (std::isfinite (bank->output (0)));
         EXPECT_TRUE (std::isfinite (bank->output (1)));
