@@ -41,6 +41,14 @@ void Dco::resetForNote() noexcept
 
 void Dco::process (float& out, float pitch, float envelope) noexcept
 {
+    VoiceParameters::Oscillator settings;
+    settings.readFrom (engineState);
+    process (out, pitch, envelope, settings);
+}
+
+void Dco::process (float& out, float pitch, float envelope, const VoiceParameters::Oscillator& settings) noexcept
+{
+    const auto& state = settings;
     if (pitch != cachedPitch)
     {
         cachedPitch = pitch;
@@ -51,24 +59,24 @@ void Dco::process (float& out, float pitch, float envelope) noexcept
     phase += inc;
     subPhase += inc * 0.5f;
 
-    const bool pulseOn = engineState.pulseOn;
+    const bool pulseOn = state.pulseOn;
     if (pulseOn)
     {
         float width = 0.5f;
-        const float amount = engineState.pwmAmount;
+        const float amount = state.pwmAmount;
         if (amount > 0.0f)
         {
-            switch ((int) engineState.pwmMode)
+            switch ((int) state.pwmMode)
             {
                 case 0: width = 0.495f - 0.49f * envelope * amount; break;
                 case 1: width = 0.495f - 0.47f * amount; break;
-                default: width = 0.495f - (0.245f * engineState.lfoTriangle + 0.245f) * amount; break;
+                default: width = 0.495f - (0.245f * state.lfoTriangle + 0.245f) * amount; break;
             }
         }
         out += pulse.step (phase, frequency, width);
     }
 
-    if (engineState.sawOn)
+    if (state.sawOn)
     {
         float s = phase;
         if (s >= 1.0f)
@@ -81,10 +89,10 @@ void Dco::process (float& out, float pitch, float envelope) noexcept
         out += s - 0.5f + inc * (1.0f - (float) StepCorrector::taps / 2.0f) + r;
     }
 
-    if (engineState.subOscOn)
+    if (state.subOscOn)
     {
         const float b = sub.step (subPhase, frequency * 0.5f, 0.5f);
-        out = (out + 0.8f * engineState.subOscVolume * b) * 0.9f;
+        out = (out + 0.8f * state.subOscVolume * b) * 0.9f;
     }
 
     if (pulseOn)
@@ -96,5 +104,5 @@ void Dco::process (float& out, float pitch, float envelope) noexcept
         subPhase -= 1.0f;
 
     const auto n = (std::int32_t) FastMath::nextRandom (random);
-    out += (engineState.noiseVolume * 4.656612873e-10f + 4.6566129e-20f) * (float) n;
+    out += (state.noiseVolume * 4.656612873e-10f + 4.6566129e-20f) * (float) n;
 }

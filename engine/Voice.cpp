@@ -67,18 +67,25 @@ void Voice::setSampleRate (float rate) noexcept
     bendSmoother.setSampleRate (rate);
 }
 
+void Voice::refreshRetuning() noexcept
+{
+    if (! gateRamp.isSilent())
+        retuning = engineState.tuningTable.retuningOf (note);
+}
+
 void Voice::release() noexcept
 {
     gate = false;
     tuning.active = false;
 }
 
-float Voice::cutoffTarget() const noexcept
+template <typename State>
+float Voice::cutoffTarget (const State& state) const noexcept
 {
     float bend = blend (*noteState, noteState->getSettings().crossfade1);
-    if (! engineState.mpeEnabled)
-        bend += pressure + engineState.pitchWheel;
-    return bend * engineState.benderToFilter + engineState.filterCutoff;
+    if (! state.mpeEnabled)
+        bend += pressure + state.pitchWheel;
+    return bend * state.benderToFilter + state.filterCutoff;
 }
 
 void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato, float v) noexcept
@@ -105,7 +112,8 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
 
     const auto& tuningTable = engineState.tuningTable;
     notePitch = tuningTable.pitchOf (newNote);
-    float target = notePitch + tuningTable.retuningOf (newNote) + noteState->getPitch();
+    retuning = tuningTable.retuningOf (newNote);
+    float target = notePitch + retuning + noteState->getPitch();
     if (! std::isfinite (target))
         target = notePitch;
     const bool held = gate || sustained;
@@ -116,7 +124,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
             envelope.state = Envelope::attack;
             glide.glidePitch = target;
             velocity = v;
-            cutoffSmoother.value = cutoffTarget();
+            cutoffSmoother.value = cutoffTarget (engineState);
             break;
 
         default:
@@ -143,11 +151,10 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     tuning.active = true;
 }
 
-bool Voice::beginSample() noexcept
+bool Voice::beginSample (const VoiceParameters& state) noexcept
 {
     filtering = false;
     const bool held = gate || sustained;
-    auto& state = engineState;
 
     float e = 0.0f;
     if (held || envelope.state != Envelope::idle)
@@ -164,7 +171,7 @@ bool Voice::beginSample() noexcept
     noteState->advance();
 
     // Pitch in semitones.
-    const float retune = state.tuningTable.retuningOf (note);
+    const float retune = retuning;
     float target = retune + notePitch + noteState->getPitch();
     if (! std::isfinite (target))
         target = notePitch;
@@ -186,7 +193,7 @@ bool Voice::beginSample() noexcept
 
     // Oscillators.
     float s = 0.0f;
-    mainOscillator.process (s, pitch, e);
+    mainOscillator.process (s, pitch, e, state.oscillator);
 
     const int n = state.unisonVoices;
     const bool stereo = n >= 2;
@@ -204,7 +211,7 @@ bool Voice::beginSample() noexcept
             float sj = 0.0f;
             const bool even = (j & 1) == 0;
             const float offset = even ? (float) (j + 1) * d : -(float) j * d;
-            unisonOscillators[(std::size_t) j].process (sj, pitch + offset, e);
+            unisonOscillators[(std::size_t) j].process (sj, pitch + offset, e, state.oscillator);
             leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
             rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
         }
@@ -226,7 +233,7 @@ bool Voice::beginSample() noexcept
     }
 
     // Filter cutoff control.
-    cutoffSmoother.stepTowards (cutoffTarget());
+    cutoffSmoother.stepTowards (cutoffTarget (state));
     float envelopeAmount = (state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * (float) envelope.level;
     if (! state.filterEnvelopePositive)
         envelopeAmount = -envelopeAmount;
@@ -247,12 +254,11 @@ bool Voice::beginSample() noexcept
     return held;
 }
 
-void Voice::finishSample (float& left, float& right) noexcept
+void Voice::finishSample (const VoiceParameters& state, float& left, float& right) noexcept
 {
     if (! filtering)
         return;
 
-    const auto& state = engineState;
     const bool stereo = stereoNow;
     const float e = envelopeNow;
     const float x2 = expressionNow;

@@ -9,6 +9,7 @@
 #include "engine/Glide.h"
 #include "engine/LadderCore.h"
 #include "engine/ParameterSmoother.h"
+#include "engine/VoiceParameters.h"
 
 struct EngineState;
 class MpeNoteState;
@@ -32,13 +33,16 @@ public:
 
     /** First half of a sample: envelope, oscillators and filter control, up to the filter inputs,
         which go into the bank. Returns whether the note is held (gate or pedal). */
-    bool beginSample() noexcept;
+    bool beginSample (const VoiceParameters& parameters) noexcept;
 
     /** Second half, after the bank has run: adds the amplified filter outputs to left and right. */
-    void finishSample (float& left, float& right) noexcept;
+    void finishSample (const VoiceParameters& parameters, float& left, float& right) noexcept;
 
     /** Silent: nothing more will sound until the next fresh start. */
     bool isSilent() const noexcept { return gateRamp.isSilent(); }
+
+    /** Asks the tuning client again for the note's retuning (once per block; a note start asks too). */
+    void refreshRetuning() noexcept;
 
     /** Releases the note (gate off) and clears the calibration highlight. */
     void release() noexcept;
@@ -59,7 +63,8 @@ public:
     VoiceTuning& getTuning() noexcept { return tuning; }
 
 private:
-    float cutoffTarget() const noexcept;
+    template <typename State>
+    float cutoffTarget (const State& state) const noexcept;
 
     std::array<Dco, numUnisonOscillators> unisonOscillators;
     Dco mainOscillator;
@@ -77,6 +82,7 @@ private:
     ParameterSmoother bendSmoother{ 1000.0f };
     bool gainSmootherForMpe = false;
     float notePitch = 60.0f;
+    float retuning = 0.0f;
     float velocity = 0.0f;
     float driftPitch = 1.0f, driftAttack = 1.0f, driftDecay = 1.0f, driftRelease = 1.0f;
     EngineState& engineState;

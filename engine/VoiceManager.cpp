@@ -185,15 +185,22 @@ void VoiceManager::setSustain (bool on) noexcept
         voice->sustained = on;
 }
 
+void VoiceManager::beginBlock() noexcept
+{
+    for (auto& voice : voices)
+        voice->refreshRetuning();
+}
+
 bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
     // Every voice up to its filter inputs, then all filters side by side, then the amplifiers in
     // voice order (the same sums as voice by voice).
+    parameters.readFrom (engineState);
     bool any = false;
     for (auto& voice : voices)
-        any = voice->beginSample() || any;
+        any = voice->beginSample (parameters) || any;
     filters->process();
     for (auto& voice : voices)
-        voice->finishSample (left, right);
+        voice->finishSample (parameters, left, right);
     return any;
 }

@@ -185,8 +185,12 @@ std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
 
     std::vector<float> out ((std::size_t) patch.lengthInSamples * 2);
     std::size_t next = 0;
+    constexpr int blockSize = 256;
     for (int s = 0; s < patch.lengthInSamples; ++s)
     {
+        if (s % blockSize == 0)
+            engine->beginBlock();
+
         for (; next < patch.events.size() && patch.events[next].sample <= s; ++next)
         {
             const auto& e = patch.events[next];
