@@ -35,6 +35,8 @@ void Dco::resetForNote() noexcept
 {
     cachedPitch = -1.0f;
     frequency = 0.0f;
+    pulseStep = 0.0f;
+    subStep = 0.0f;
     invSampleRate = 1.0f / sampleRate;
     subPhase = phase * 0.5f + 0.249f;
 }
@@ -53,6 +55,8 @@ void Dco::process (float& out, float pitch, float envelope, const VoiceParameter
     {
         cachedPitch = pitch;
         frequency = std::min (440.0f * FastMath::pow2 (pitch / 12.0f - 5.75f), sampleRate * 0.5f);
+        pulseStep = frequency / pulse.corrector.sampleRate;
+        subStep = frequency * 0.5f / sub.corrector.sampleRate;
     }
 
     const float inc = invSampleRate * frequency;
@@ -73,7 +77,7 @@ void Dco::process (float& out, float pitch, float envelope, const VoiceParameter
                 default: width = 0.495f - (0.245f * state.lfoTriangle + 0.245f) * amount; break;
             }
         }
-        out += pulse.step (phase, frequency, width);
+        out += pulse.step (phase, frequency, width, pulseStep);
     }
 
     if (state.sawOn)
@@ -91,7 +95,7 @@ void Dco::process (float& out, float pitch, float envelope, const VoiceParameter
 
     if (state.subOscOn)
     {
-        const float b = sub.step (subPhase, frequency * 0.5f, 0.5f);
+        const float b = sub.step (subPhase, frequency * 0.5f, 0.5f, subStep);
         out = (out + 0.8f * state.subOscVolume * b) * 0.9f;
     }
 

@@ -41,5 +41,7 @@ private:
     float subPhase = 0.0f;
     float cachedPitch = -1.0f;
     float frequency = 0.0f;
+    float pulseStep = 0.0f; // frequency / rate, and for the sub-oscillator at half the frequency
+    float subStep = 0.0f;
     float invSampleRate;
 };

@@ -38,6 +38,9 @@ public:
     /** Second half, after the bank has run: adds the amplified filter outputs to left and right. */
     void finishSample (const VoiceParameters& parameters, float& left, float& right) noexcept;
 
+    /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
+    bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }
+
     /** Silent: nothing more will sound until the next fresh start. */
     bool isSilent() const noexcept { return gateRamp.isSilent(); }
 

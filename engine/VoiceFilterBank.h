@@ -32,11 +32,11 @@ public:
 
     /** Queues one base-rate sample for a slot: input, cutoff control (1 unit = 15 octaves) and
         resonance 0..1, both finite. */
-    void queue (int slot, float x, float cv, float resonance) noexcept
+    void queue (int slot, float x, float cv, float resonanceValue) noexcept
     {
         input[slot] = x;
         control[slot] = cv;
-        this->resonance[slot] = resonance;
+        resonance[slot] = resonanceValue;
         queued |= 1u << slot;
     }
 

@@ -195,6 +195,11 @@ bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
     // Every voice up to its filter inputs, then all filters side by side, then the amplifiers in
     // voice order (the same sums as voice by voice).
+    // Dormant voices would change nothing, so with none awake the sample costs nothing here.
+    if (std::all_of (voices.begin(), voices.end(), [] (const auto& v)
+                     { return v->isDormant(); }))
+        return false;
+
     parameters.readFrom (engineState);
     bool any = false;
     for (auto& voice : voices)
