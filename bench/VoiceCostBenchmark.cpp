@@ -44,9 +44,10 @@ void filterOneVoiceAtATime (benchmark::State& state)
     perVoiceSample (state);
 }
 
-/** The twelve filters side by side, coefficients included. */
+/** The filters of state.range (0) voices side by side, coefficients included (per voice of 12). */
 void filterLanes (benchmark::State& state)
 {
+    const int sounding = (int) state.range (0);
     juce::ScopedNoDenormals noDenormals;
     auto bank = std::make_unique<VoiceFilterBank>();
     bank->setSampleRate (rate);
@@ -54,7 +55,7 @@ void filterLanes (benchmark::State& state)
     int n = 0;
     for (auto _ : state)
     {
-        for (int v = 0; v < voices; ++v)
+        for (int v = 0; v < sounding; ++v)
             bank->queue (v, input (n++), 0.5f, 0.5f);
         bank->process();
         benchmark::DoNotOptimize (bank->output (0));
@@ -142,7 +143,7 @@ void oscillatorAllSources (benchmark::State& state)
 } // namespace
 
 BENCHMARK (filterOneVoiceAtATime);
-BENCHMARK (filterLanes);
+BENCHMARK (filterLanes)->Arg (12)->Arg (8)->Arg (4)->Arg (1);
 BENCHMARK (filterCoefficients);
 BENCHMARK (halfbandOneVoiceAtATime);
 BENCHMARK (oscillatorAllSources);

@@ -205,6 +205,17 @@ HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
     return hn::Gt (hn::LoadU (d, flags), hn::Zero (d));
 }
 
+/** One group of lanes between the stages of a sample. */
+struct Group
+{
+    size_t i;
+    MD activeD;
+    MF activeF;
+    Ladder st, old;
+    VD g, k, r;
+    VF u[4], o[4];
+};
+
 void ProcessQueued (const Job& job)
 {
     const DD dd;
@@ -214,25 +225,37 @@ void ProcessQueued (const Job& job)
     const auto& c = *job.coefficients;
     const std::uint32_t groupBits = n >= 32 ? ~0u : ((1u << n) - 1u);
 
+    // The stages run group after group, each stage for every group before the next stage, so the
+    // groups' long dependency chains (the ladder's divisions above all) overlap in the processor.
+    constexpr size_t maxGroups = VoiceFilterBank::numSlots;
+    Group groups[maxGroups];
+    size_t count = 0;
     for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += n)
-    {
-        if (((job.queued >> i) & groupBits) == 0)
-            continue;
+        if (((job.queued >> i) & groupBits) != 0)
+        {
+            auto& gr = groups[count++];
+            gr.i = i;
+            gr.activeD = laneMask (dd, job.queued, i);
+            gr.activeF = laneMask (df, job.queued, i);
+        }
 
-        const MD activeD = laneMask (dd, job.queued, i);
-        const MF activeF = laneMask (df, job.queued, i);
+    for (size_t q = 0; q < count; ++q)
+    {
+        auto& gr = groups[q];
+        const size_t i = gr.i;
+        const MF activeF = gr.activeF;
 
         const VF x = hn::LoadU (df, job.input + i);
         const VF a0 = runPath<VoiceFilterBank::upCells> (x, c.up0, L.up1x0, L.up1y0, i, activeF);
         const VF a1 = runPath<VoiceFilterBank::upCells> (x, c.up1, L.up1x1, L.up1y1, i, activeF);
-        const VF u0 = runPath<VoiceFilterBank::sharpCells> (a0, c.sharp0, L.up2x0, L.up2y0, i, activeF);
-        const VF u1 = runPath<VoiceFilterBank::sharpCells> (a0, c.sharp1, L.up2x1, L.up2y1, i, activeF);
-        const VF u2 = runPath<VoiceFilterBank::sharpCells> (a1, c.sharp0, L.up2x0, L.up2y0, i, activeF);
-        const VF u3 = runPath<VoiceFilterBank::sharpCells> (a1, c.sharp1, L.up2x1, L.up2y1, i, activeF);
+        gr.u[0] = runPath<VoiceFilterBank::sharpCells> (a0, c.sharp0, L.up2x0, L.up2y0, i, activeF);
+        gr.u[1] = runPath<VoiceFilterBank::sharpCells> (a0, c.sharp1, L.up2x1, L.up2y1, i, activeF);
+        gr.u[2] = runPath<VoiceFilterBank::sharpCells> (a1, c.sharp0, L.up2x0, L.up2y0, i, activeF);
+        gr.u[3] = runPath<VoiceFilterBank::sharpCells> (a1, c.sharp1, L.up2x1, L.up2y1, i, activeF);
 
-        Ladder st{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
-                   hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
-        const Ladder old = st;
+        gr.st = Ladder{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
+                        hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
+        gr.old = gr.st;
         // Coefficients, the same operations in the same order as LadderCore::updateCoefficients.
         const VF rate = hn::Set (df, job.sampleRate);
         const VF one = hn::Set (df, 1.0f);
@@ -267,22 +290,33 @@ void ProcessQueued (const Job& job)
         f = hn::Max (f, hn::Zero (df));
         const VF theta = hn::Mul (hn::Set (df, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (df, 0.99f)));
         const VF ratio = hn::Div (fastSin (theta), fastSin (hn::Add (theta, hn::Set (df, FastMath::pi * 0.5f))));
-        const VD g = hn::PromoteTo (dd, ratio);
-        const VD r = hn::PromoteTo (dd, resonance);
-        const VD k = hn::Mul (hn::Set (dd, 4.4444444), r);
-        const VF o0 = ladderStep (st, u0, g, k, r);
-        const VF o1 = ladderStep (st, u1, g, k, r);
-        const VF o2 = ladderStep (st, u2, g, k, r);
-        const VF o3 = ladderStep (st, u3, g, k, r);
-        hn::StoreU (hn::IfThenElse (activeD, st.previous, old.previous), dd, L.previous + i);
-        hn::StoreU (hn::IfThenElse (activeD, st.s1, old.s1), dd, L.stage1 + i);
-        hn::StoreU (hn::IfThenElse (activeD, st.s2, old.s2), dd, L.stage2 + i);
-        hn::StoreU (hn::IfThenElse (activeD, st.s3, old.s3), dd, L.stage3 + i);
-        hn::StoreU (hn::IfThenElse (activeD, st.s4, old.s4), dd, L.stage4 + i);
+        gr.g = hn::PromoteTo (dd, ratio);
+        gr.r = hn::PromoteTo (dd, resonance);
+        gr.k = hn::Mul (hn::Set (dd, 4.4444444), gr.r);
+    }
+
+    for (int step = 0; step < 4; ++step)
+        for (size_t q = 0; q < count; ++q)
+        {
+            auto& gr = groups[q];
+            gr.o[step] = ladderStep (gr.st, gr.u[step], gr.g, gr.k, gr.r);
+        }
+
+    for (size_t q = 0; q < count; ++q)
+    {
+        auto& gr = groups[q];
+        const size_t i = gr.i;
+        const MD activeD = gr.activeD;
+        const MF activeF = gr.activeF;
+        hn::StoreU (hn::IfThenElse (activeD, gr.st.previous, gr.old.previous), dd, L.previous + i);
+        hn::StoreU (hn::IfThenElse (activeD, gr.st.s1, gr.old.s1), dd, L.stage1 + i);
+        hn::StoreU (hn::IfThenElse (activeD, gr.st.s2, gr.old.s2), dd, L.stage2 + i);
+        hn::StoreU (hn::IfThenElse (activeD, gr.st.s3, gr.old.s3), dd, L.stage3 + i);
+        hn::StoreU (hn::IfThenElse (activeD, gr.st.s4, gr.old.s4), dd, L.stage4 + i);
 
         const VF half = hn::Set (df, 0.5f);
-        const VF d0 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells> (o1, c.sharp0, L.down1x0, L.down1y0, i, activeF), runPath<VoiceFilterBank::sharpCells> (o0, c.sharp1, L.down1x1, L.down1y1, i, activeF)));
-        const VF d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells> (o3, c.sharp0, L.down1x0, L.down1y0, i, activeF), runPath<VoiceFilterBank::sharpCells> (o2, c.sharp1, L.down1x1, L.down1y1, i, activeF)));
+        const VF d0 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells> (gr.o[1], c.sharp0, L.down1x0, L.down1y0, i, activeF), runPath<VoiceFilterBank::sharpCells> (gr.o[0], c.sharp1, L.down1x1, L.down1y1, i, activeF)));
+        const VF d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells> (gr.o[3], c.sharp0, L.down1x0, L.down1y0, i, activeF), runPath<VoiceFilterBank::sharpCells> (gr.o[2], c.sharp1, L.down1x1, L.down1y1, i, activeF)));
         const VF y = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::upCells> (d1, c.up0, L.down2x0, L.down2y0, i, activeF), runPath<VoiceFilterBank::upCells> (d0, c.up1, L.down2x1, L.down2y1, i, activeF)));
         hn::StoreU (y, df, job.out + i);
     }
