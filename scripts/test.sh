@@ -16,3 +16,6 @@ HOME="$test_home" ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The same unit suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 bash scripts/test-sanitized.sh
+
+# The tests where threads meet, under ThreadSanitizer.
+bash scripts/test-tsan.sh
