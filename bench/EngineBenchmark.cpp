@@ -26,13 +26,17 @@ struct NoPresets : PresetSelectorInterface
     void loadPreset (juce::String, juce::String, juce::String) override {}
 };
 
-/** 12 held notes at 48 kHz with every source on, optionally with chorus I and II, delay and
-    reverb on; reports seconds of audio per CPU second. */
-void renderTwelveVoices (benchmark::State& benchState, float unisonKnob, bool effects = false)
+/** Held notes with every source on at resonance 0.5, optionally with chorus I and II, delay and
+    reverb on; reports seconds of audio per CPU second. Arguments: sample rate, sounding voices
+    (0..12), unison knob in percent, effects (0/1). */
+void renderEngine (benchmark::State& benchState)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     juce::ScopedNoDenormals noDenormals;
-    constexpr float rate = 48000.0f;
+    const auto rate = (float) benchState.range (0);
+    const auto sounding = (int) benchState.range (1);
+    const auto unisonKnob = (float) benchState.range (2) / 100.0f;
+    const bool effects = benchState.range (3) != 0;
     KivRandom::seed (1u);
 
     AudioProcessorDummy processor;
@@ -76,10 +80,10 @@ void renderTwelveVoices (benchmark::State& benchState, float unisonKnob, bool ef
     float l, r;
     for (int i = 0; i < 4800; ++i)
         engine.renderSample (l, r);
-    for (int k = 0; k < 12; ++k)
+    for (int k = 0; k < sounding; ++k)
         engine.noteOn (1, 48 + k * 2, 0.9f);
 
-    constexpr int blockSize = 4800;
+    const int blockSize = (int) rate / 10;
     for (auto _ : benchState)
     {
         float sum = 0.0f;
@@ -95,11 +99,6 @@ void renderTwelveVoices (benchmark::State& benchState, float unisonKnob, bool ef
     benchState.counters["realTimeFactor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
     benchState.SetItemsProcessed (benchState.iterations() * blockSize);
 }
-
-void twelveVoicesUnisonOff (benchmark::State& s) { renderTwelveVoices (s, 0.0f); }
-void twelveVoicesUnison6 (benchmark::State& s) { renderTwelveVoices (s, 1.0f); }
-void twelveVoicesEffectsOn (benchmark::State& s) { renderTwelveVoices (s, 0.0f, true); }
-void twelveVoicesUnison6EffectsOn (benchmark::State& s) { renderTwelveVoices (s, 1.0f, true); }
 
 /** One effect alone on a stereo noise-like signal, one second of audio per iteration. */
 template <typename Effect>
@@ -156,10 +155,22 @@ void reverbHalfMix (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (twelveVoicesUnisonOff)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK (twelveVoicesUnison6)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK (twelveVoicesEffectsOn)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
-BENCHMARK (twelveVoicesUnison6EffectsOn)->Unit (benchmark::kMillisecond)->MeasureProcessCPUTime();
+// rate, sounding voices, unison knob (%), effects
+BENCHMARK (renderEngine)
+    ->ArgNames ({ "rate", "voices", "unison", "effects" })
+    ->Args ({ 48000, 12, 0, 0 })
+    ->Args ({ 48000, 12, 0, 1 })
+    ->Args ({ 48000, 12, 100, 0 })
+    ->Args ({ 48000, 12, 100, 1 })
+    ->Args ({ 48000, 4, 0, 1 })
+    ->Args ({ 48000, 1, 0, 1 })
+    ->Args ({ 48000, 0, 0, 1 })
+    ->Args ({ 48000, 0, 0, 0 })
+    ->Args ({ 44100, 12, 0, 1 })
+    ->Args ({ 96000, 12, 0, 1 })
+    ->Args ({ 96000, 12, 100, 1 })
+    ->Unit (benchmark::kMillisecond)
+    ->MeasureProcessCPUTime();
 BENCHMARK (chorusBothModes)->Unit (benchmark::kMillisecond);
 BENCHMARK (delayHalfMix)->Unit (benchmark::kMillisecond);
 BENCHMARK (reverbHalfMix)->Unit (benchmark::kMillisecond);

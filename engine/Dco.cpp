@@ -35,40 +35,52 @@ void Dco::resetForNote() noexcept
 {
     cachedPitch = -1.0f;
     frequency = 0.0f;
+    pulseStep = 0.0f;
+    subStep = 0.0f;
     invSampleRate = 1.0f / sampleRate;
     subPhase = phase * 0.5f + 0.249f;
 }
 
 void Dco::process (float& out, float pitch, float envelope) noexcept
 {
+    VoiceParameters::Oscillator settings;
+    settings.readFrom (engineState);
+    process (out, pitch, envelope, settings);
+}
+
+void Dco::process (float& out, float pitch, float envelope, const VoiceParameters::Oscillator& settings) noexcept
+{
+    const auto& state = settings;
     if (pitch != cachedPitch)
     {
         cachedPitch = pitch;
         frequency = std::min (440.0f * FastMath::pow2 (pitch / 12.0f - 5.75f), sampleRate * 0.5f);
+        pulseStep = frequency / pulse.corrector.sampleRate;
+        subStep = frequency * 0.5f / sub.corrector.sampleRate;
     }
 
     const float inc = invSampleRate * frequency;
     phase += inc;
     subPhase += inc * 0.5f;
 
-    const bool pulseOn = engineState.pulseOn;
+    const bool pulseOn = state.pulseOn;
     if (pulseOn)
     {
         float width = 0.5f;
-        const float amount = engineState.pwmAmount;
+        const float amount = state.pwmAmount;
         if (amount > 0.0f)
         {
-            switch ((int) engineState.pwmMode)
+            switch ((int) state.pwmMode)
             {
                 case 0: width = 0.495f - 0.49f * envelope * amount; break;
                 case 1: width = 0.495f - 0.47f * amount; break;
-                default: width = 0.495f - (0.245f * engineState.lfoTriangle + 0.245f) * amount; break;
+                default: width = 0.495f - (0.245f * state.lfoTriangle + 0.245f) * amount; break;
             }
         }
-        out += pulse.step (phase, frequency, width);
+        out += pulse.step (phase, frequency, width, pulseStep);
     }
 
-    if (engineState.sawOn)
+    if (state.sawOn)
     {
         float s = phase;
         if (s >= 1.0f)
@@ -81,10 +93,10 @@ void Dco::process (float& out, float pitch, float envelope) noexcept
         out += s - 0.5f + inc * (1.0f - (float) StepCorrector::taps / 2.0f) + r;
     }
 
-    if (engineState.subOscOn)
+    if (state.subOscOn)
     {
-        const float b = sub.step (subPhase, frequency * 0.5f, 0.5f);
-        out = (out + 0.8f * engineState.subOscVolume * b) * 0.9f;
+        const float b = sub.step (subPhase, frequency * 0.5f, 0.5f, subStep);
+        out = (out + 0.8f * state.subOscVolume * b) * 0.9f;
     }
 
     if (pulseOn)
@@ -96,5 +108,5 @@ void Dco::process (float& out, float pitch, float envelope) noexcept
         subPhase -= 1.0f;
 
     const auto n = (std::int32_t) FastMath::nextRandom (random);
-    out += (engineState.noiseVolume * 4.656612873e-10f + 4.6566129e-20f) * (float) n;
+    out += (state.noiseVolume * 4.656612873e-10f + 4.6566129e-20f) * (float) n;
 }

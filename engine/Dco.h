@@ -4,6 +4,7 @@
 
 #include "engine/PulseGenerator.h"
 #include "engine/SawGenerator.h"
+#include "engine/VoiceParameters.h"
 
 struct EngineState;
 
@@ -19,8 +20,12 @@ public:
     /** Forgets the cached frequency and re-aligns the sub-oscillator; the main phase runs on. */
     void resetForNote() noexcept;
 
-    /** Adds one sample at a pitch in semitones (69 = 440 Hz) to out. */
+    /** Adds one sample at a pitch in semitones (69 = 440 Hz) to out, with the sources, widths and
+        levels the engine state holds now. */
     void process (float& out, float pitch, float envelope) noexcept;
+
+    /** The same with those settings read once for the whole sample. */
+    void process (float& out, float pitch, float envelope, const VoiceParameters::Oscillator& settings) noexcept;
 
     float getFrequency() const noexcept { return frequency; }
     float getPhase() const noexcept { return phase; }
@@ -36,5 +41,7 @@ private:
     float subPhase = 0.0f;
     float cachedPitch = -1.0f;
     float frequency = 0.0f;
+    float pulseStep = 0.0f; // frequency / rate, and for the sub-oscillator at half the frequency
+    float subStep = 0.0f;
     float invSampleRate;
 };

@@ -17,11 +17,15 @@ inline double saturationGain (double t) noexcept
 inline double drive (double t) noexcept { return t > 0.0 ? t * 1.08 : t; }
 } // namespace
 
-LadderCore::LadderCore (float rate) noexcept
-    : sampleRate (rate), maxCutoff (rate / 4.0f)
+std::uint32_t LadderCore::drawSeed() noexcept
 {
     const auto r = (std::uint32_t) KivRandom::next();
-    random = r == 0 ? 16807u : 16807u * r;
+    return r == 0 ? 16807u : 16807u * r;
+}
+
+LadderCore::LadderCore (float rate) noexcept
+    : sampleRate (rate), random (drawSeed()), maxCutoff (rate / 4.0f)
+{
 }
 
 void LadderCore::setSampleRate (float rate) noexcept

@@ -10,6 +10,9 @@ class LadderCore
 public:
     explicit LadderCore (float sampleRate) noexcept;
 
+    /** The cutoff jitter's generator seed, drawn from the shared source as every filter draws it. */
+    static std::uint32_t drawSeed() noexcept;
+
     void setSampleRate (float rate) noexcept;
     void resetStages (double value) noexcept;
     void clear() noexcept
@@ -25,6 +28,7 @@ public:
     float step (double v, double r) noexcept;
 
     double getCutoffCoefficient() const noexcept { return cutoffCoefficient; }
+    double getFeedback() const noexcept { return feedback; }
 
 private:
     float nextUnitRandom() noexcept;

@@ -12,7 +12,10 @@ struct PulseGenerator
     float polarity = 1.0f;
 
     /** One sample at (unwrapped) phase phi, frequency f and width w. */
-    float step (float phi, float f, float w) noexcept
+    float step (float phi, float f, float w) noexcept { return step (phi, f, w, f / corrector.sampleRate); }
+
+    /** The same with the phase step d = f / rate already known (it changes only with the pitch). */
+    float step (float phi, float f, float w, float d) noexcept
     {
         const float rate = corrector.sampleRate;
         phase = phi;
@@ -23,7 +26,6 @@ struct PulseGenerator
             corrector.insertStep (1.0f, phase * rate * StepCorrector::oversampling / f);
         }
 
-        const float d = f / rate;
         const float threshold = (1.0f - 2.0f * d) * w + d;
         if (phase >= threshold && polarity == 1.0f)
         {

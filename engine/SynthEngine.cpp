@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/Arpeggiator.h"
 #include "engine/Chorus.h"
@@ -24,6 +25,100 @@ struct PresetStepPoller final : juce::Timer
 inline bool isOn (float v) noexcept { return v >= 0.5f; }
 inline int threeWayIndex (float v) noexcept { return (int) std::floor (2.0f * v + 0.5f); }
 
+/** Each handled parameter's index in the ID table, found once, so a change is dispatched by
+    comparing integers after one hash lookup. */
+struct HandledIndices
+{
+    const int adsrattack = ParameterIds::indexOf (ParameterIds::adsrattack);
+    const int adsrdecay = ParameterIds::indexOf (ParameterIds::adsrdecay);
+    const int adsrrelease = ParameterIds::indexOf (ParameterIds::adsrrelease);
+    const int adsrsustain = ParameterIds::indexOf (ParameterIds::adsrsustain);
+    const int arpenabled = ParameterIds::indexOf (ParameterIds::arpenabled);
+    const int arpmode = ParameterIds::indexOf (ParameterIds::arpmode);
+    const int arprange = ParameterIds::indexOf (ParameterIds::arprange);
+    const int arprate = ParameterIds::indexOf (ParameterIds::arprate);
+    const int arpspecialmode = ParameterIds::indexOf (ParameterIds::arpspecialmode);
+    const int arpsyncenabled = ParameterIds::indexOf (ParameterIds::arpsyncenabled);
+    const int chorus1enable = ParameterIds::indexOf (ParameterIds::chorus1enable);
+    const int chorus2enable = ParameterIds::indexOf (ParameterIds::chorus2enable);
+    const int controlMwLfoDco = ParameterIds::indexOf (ParameterIds::controlMwLfoDco);
+    const int controlbenderdco = ParameterIds::indexOf (ParameterIds::controlbenderdco);
+    const int controlbenderfilter = ParameterIds::indexOf (ParameterIds::controlbenderfilter);
+    const int controlvelocityenvelope = ParameterIds::indexOf (ParameterIds::controlvelocityenvelope);
+    const int controlvelocityvolume = ParameterIds::indexOf (ParameterIds::controlvelocityvolume);
+    const int dcolfovalue = ParameterIds::indexOf (ParameterIds::dcolfovalue);
+    const int dconoisevolume = ParameterIds::indexOf (ParameterIds::dconoisevolume);
+    const int dcopulseenabled = ParameterIds::indexOf (ParameterIds::dcopulseenabled);
+    const int dcopwmmode = ParameterIds::indexOf (ParameterIds::dcopwmmode);
+    const int dcopwmvalue = ParameterIds::indexOf (ParameterIds::dcopwmvalue);
+    const int dcosawenabled = ParameterIds::indexOf (ParameterIds::dcosawenabled);
+    const int dcosuboscenabled = ParameterIds::indexOf (ParameterIds::dcosuboscenabled);
+    const int dcosuboscvolume = ParameterIds::indexOf (ParameterIds::dcosuboscvolume);
+    const int engineoff = ParameterIds::indexOf (ParameterIds::engineoff);
+    const int filtercutoff = ParameterIds::indexOf (ParameterIds::filtercutoff);
+    const int filterenvelopemode = ParameterIds::indexOf (ParameterIds::filterenvelopemode);
+    const int filterenvelopevalue = ParameterIds::indexOf (ParameterIds::filterenvelopevalue);
+    const int filterkeyboardvalue = ParameterIds::indexOf (ParameterIds::filterkeyboardvalue);
+    const int filtermodulationvalue = ParameterIds::indexOf (ParameterIds::filtermodulationvalue);
+    const int filterresonance = ParameterIds::indexOf (ParameterIds::filterresonance);
+    const int hostsync = ParameterIds::indexOf (ParameterIds::hostsync);
+    const int hpfvalue = ParameterIds::indexOf (ParameterIds::hpfvalue);
+    const int keytranspose = ParameterIds::indexOf (ParameterIds::keytranspose);
+    const int lfodelaytime = ParameterIds::indexOf (ParameterIds::lfodelaytime);
+    const int lfoinverted = ParameterIds::indexOf (ParameterIds::lfoinverted);
+    const int lfomanualtriggeractive = ParameterIds::indexOf (ParameterIds::lfomanualtriggeractive);
+    const int lfomanualtriggerenabled = ParameterIds::indexOf (ParameterIds::lfomanualtriggerenabled);
+    const int lforate = ParameterIds::indexOf (ParameterIds::lforate);
+    const int lfotriggermode = ParameterIds::indexOf (ParameterIds::lfotriggermode);
+    const int lfowaveform = ParameterIds::indexOf (ParameterIds::lfowaveform);
+    const int masterfinetune = ParameterIds::indexOf (ParameterIds::masterfinetune);
+    const int maxpoly = ParameterIds::indexOf (ParameterIds::maxpoly);
+    const int midiclear = ParameterIds::indexOf (ParameterIds::midiclear);
+    const int midiclocksync = ParameterIds::indexOf (ParameterIds::midiclocksync);
+    const int midilearn = ParameterIds::indexOf (ParameterIds::midilearn);
+    const int midilock = ParameterIds::indexOf (ParameterIds::midilock);
+    const int miditriggerarp16sync = ParameterIds::indexOf (ParameterIds::miditriggerarp16sync);
+    const int modulationwheel = ParameterIds::indexOf (ParameterIds::modulationwheel);
+    const int mpeEnabled = ParameterIds::indexOf (ParameterIds::mpeEnabled);
+    const int mtsEnabled = ParameterIds::indexOf (ParameterIds::mtsEnabled);
+    const int octavetranspose = ParameterIds::indexOf (ParameterIds::octavetranspose);
+    const int panic = ParameterIds::indexOf (ParameterIds::panic);
+    const int pitchwheel = ParameterIds::indexOf (ParameterIds::pitchwheel);
+    const int portamentointensity = ParameterIds::indexOf (ParameterIds::portamentointensity);
+    const int portamentomode = ParameterIds::indexOf (ParameterIds::portamentomode);
+    const int portamentopoly = ParameterIds::indexOf (ParameterIds::portamentopoly);
+    const int portamentotimeenabled = ParameterIds::indexOf (ParameterIds::portamentotimeenabled);
+    const int presetdown = ParameterIds::indexOf (ParameterIds::presetdown);
+    const int presetup = ParameterIds::indexOf (ParameterIds::presetup);
+    const int unisonodetune = ParameterIds::indexOf (ParameterIds::unisonodetune);
+    const int unisonovoices = ParameterIds::indexOf (ParameterIds::unisonovoices);
+    const int unsionospread = ParameterIds::indexOf (ParameterIds::unsionospread);
+    const int vcamode = ParameterIds::indexOf (ParameterIds::vcamode);
+    const int voicehold = ParameterIds::indexOf (ParameterIds::voicehold);
+    const int voicemode = ParameterIds::indexOf (ParameterIds::voicemode);
+    const int volume = ParameterIds::indexOf (ParameterIds::volume);
+};
+
+const HandledIndices& handled()
+{
+    static const HandledIndices indices;
+    return indices;
+}
+
+/** The parameter's index in the ID table by hash (no allocation), or -1. */
+int parameterIndex (const juce::String& id)
+{
+    static const auto table = []
+    {
+        std::unordered_map<juce::String, int> map;
+        for (int i = 0; i < ParameterIds::numParameterIds; ++i)
+            map.emplace (ParameterIds::idAt (i), i);
+        return map;
+    }();
+    const auto found = table.find (id);
+    return found != table.end() ? found->second : -1;
+}
+
 /** The shared low-end shaping of several controls: 5v² below 0.2, linear above. */
 inline float lowEnd (float v) noexcept { return v < 0.2f ? 5.0f * v * v : v; }
 } // namespace
@@ -44,6 +139,9 @@ SynthEngine::SynthEngine (Params& p,
       presetStepper (&stepPreset),
       presetStepPoller (std::make_unique<PresetStepPoller> (*this))
 {
+    // The lookup tables are built here, never on the audio thread.
+    handled();
+    parameterIndex ({});
     setSampleRate (rate);
     voiceCount = 7;
 }
@@ -137,215 +235,217 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
 {
     namespace P = ParameterIds;
     auto& s = *engineState;
+    const int index = parameterIndex (id);
+    const auto& is = handled();
 
     // The trees only deliver finite values; anything else from a direct caller is ignored.
     if (! std::isfinite (v))
         return;
 
     // Sound parameters.
-    if (id == P::volume)
+    if (index == is.volume)
         s.volumeGain = std::exp2 (4.321928f * v) * 0.2f - 0.2f;
-    else if (id == P::filtercutoff)
+    else if (index == is.filtercutoff)
         s.filterCutoff = v;
-    else if (id == P::filterresonance)
+    else if (index == is.filterresonance)
         s.resonance = std::exp2 (v) - 1.0f;
-    else if (id == P::filtermodulationvalue)
+    else if (index == is.filtermodulationvalue)
     {
         const float x = v >= 0.5f ? v : std::exp (3.2188759f * v) * 0.125f - 0.125f;
         s.filterLfoAmount = std::exp2 (x) * 0.5f - 0.5f;
     }
-    else if (id == P::filterenvelopevalue)
+    else if (index == is.filterenvelopevalue)
     {
         const float a = lowEnd (v);
         const float b = a < 0.33333334f ? 3.0f * a * a : a;
         s.filterEnvelopeAmount = std::exp2 (0.91f * b) - 1.0f;
     }
-    else if (id == P::filterenvelopemode)
+    else if (index == is.filterenvelopemode)
         s.filterEnvelopePositive = isOn (v);
-    else if (id == P::filterkeyboardvalue)
+    else if (index == is.filterkeyboardvalue)
         s.filterKeyFollow = std::min (std::exp2 (2.2f * v) * (1.0f / 3.0f) - 1.0f / 3.0f, 1.0f);
-    else if (id == P::dcolfovalue)
+    else if (index == is.dcolfovalue)
     {
         const float a = lowEnd (v);
         const float x = a >= 0.5f ? a : std::exp2 (6.643856f * a) * (1.0f / 18.0f) - 1.0f / 18.0f;
         s.dcoLfoAmount = std::exp2 (x) - 1.0f;
     }
-    else if (id == P::dcopwmvalue)
+    else if (index == is.dcopwmvalue)
         s.pwmAmount = v < 0.25f ? 4.0f * v * v : v;
-    else if (id == P::dcopwmmode)
+    else if (index == is.dcopwmmode)
         s.pwmMode = threeWayIndex (v);
-    else if (id == P::dcosawenabled)
+    else if (index == is.dcosawenabled)
         s.sawOn = isOn (v);
-    else if (id == P::dcopulseenabled)
+    else if (index == is.dcopulseenabled)
         s.pulseOn = isOn (v);
-    else if (id == P::dcosuboscenabled)
+    else if (index == is.dcosuboscenabled)
         s.subOscOn = isOn (v);
-    else if (id == P::dcosuboscvolume)
+    else if (index == is.dcosuboscvolume)
         s.subOscVolume = v;
-    else if (id == P::dconoisevolume)
+    else if (index == is.dconoisevolume)
         s.noiseVolume = std::exp (2.9957323f * v) * (1.0f / 19.0f) - 1.0f / 19.0f;
-    else if (id == P::adsrattack)
+    else if (index == is.adsrattack)
     {
         const float a = lowEnd (v);
         s.attackTime = 0.5f * a * a * a * a + (std::exp2 (6.643856f * a) - 1.0f) / 198.0f;
     }
-    else if (id == P::adsrdecay)
+    else if (index == is.adsrdecay)
         s.decayTime = v * v * v * (0.7f * v * v + 0.3f);
-    else if (id == P::adsrsustain)
+    else if (index == is.adsrsustain)
         s.sustainLevel = 3.0f - 2.0f * std::exp2 (0.5849625f - 0.5849625f * lowEnd (v));
-    else if (id == P::adsrrelease)
+    else if (index == is.adsrrelease)
         s.releaseTime = v * v * v * (0.8f * v * v + 0.2f);
-    else if (id == P::vcamode)
+    else if (index == is.vcamode)
         s.vcaMode = isOn (v);
-    else if (id == P::controlvelocityvolume)
+    else if (index == is.controlvelocityvolume)
         s.velocityToVolume = v;
-    else if (id == P::controlvelocityenvelope)
+    else if (index == is.controlvelocityenvelope)
         s.velocityToEnvelope = v;
-    else if (id == P::octavetranspose)
+    else if (index == is.octavetranspose)
     {
         const int n = (int) (2.0f * v + 0.5f);
         s.octaveShift = n == 0 ? -12.0f : (n == 2 ? 12.0f : 0.0f);
     }
-    else if (id == P::keytranspose)
+    else if (index == is.keytranspose)
         s.keyTranspose = (int) v - 12;
-    else if (id == P::masterfinetune)
+    else if (index == is.masterfinetune)
         s.fineTune = v - 0.5f;
-    else if (id == P::controlbenderdco)
+    else if (index == is.controlbenderdco)
         s.benderRange = std::floor (12.0f * v + 0.01f);
-    else if (id == P::controlbenderfilter)
+    else if (index == is.controlbenderfilter)
         s.benderToFilter = v;
-    else if (id == P::controlMwLfoDco)
+    else if (index == is.controlMwLfoDco)
         s.modWheelToDco = v;
-    else if (id == P::pitchwheel)
+    else if (index == is.pitchwheel)
         s.pitchWheel = 2.0f * v - 1.0f;
-    else if (id == P::modulationwheel)
+    else if (index == is.modulationwheel)
         s.modWheel = v;
-    else if (id == P::portamentointensity)
+    else if (index == is.portamentointensity)
         s.portamentoIntensity = v;
-    else if (id == P::portamentotimeenabled)
+    else if (index == is.portamentotimeenabled)
         s.portamentoTimeEnabled = isOn (v);
-    else if (id == P::mpeEnabled)
+    else if (index == is.mpeEnabled)
         s.mpeEnabled = isOn (v);
-    else if (id == P::unisonovoices)
+    else if (index == is.unisonovoices)
         s.unisonVoices = v <= 0.001f ? 0 : std::min ((int) std::floor (4.0f * v + 3.5f) - 1, 6);
-    else if (id == P::unisonodetune)
+    else if (index == is.unisonodetune)
         s.unisonDetune = v * v;
-    else if (id == P::unsionospread)
+    else if (index == is.unsionospread)
         s.unisonSpread = v;
-    else if (id == P::voicemode)
+    else if (index == is.voicemode)
         s.roundRobin = isOn (v);
-    else if (id == P::engineoff)
+    else if (index == is.engineoff)
         s.engineOff = isOn (v);
-    else if (id == P::mtsEnabled)
+    else if (index == is.mtsEnabled)
         s.tuningTable.mtsEnabled = isOn (v);
 
     // Output stage and chorus.
-    else if (id == P::hpfvalue)
+    else if (index == is.hpfvalue)
     {
         const float x = std::exp (2.9957323f * v) * (1.0f / 19.0f) - 1.0f / 19.0f;
         const float hz = 2398.0f * x + 2.6f;
         highPassLeft.setCutoff (hz);
         highPassRight.setCutoff (hz);
     }
-    else if (id == P::chorus1enable)
+    else if (index == is.chorus1enable)
         s.chorus1Enabled = isOn (v);
-    else if (id == P::chorus2enable)
+    else if (index == is.chorus2enable)
         s.chorus2Enabled = isOn (v);
 
     // LFO.
-    else if (id == P::lforate)
+    else if (index == is.lforate)
     {
         s.lfoRate = v;
         requestRateUpdate();
     }
-    else if (id == P::lfotriggermode)
+    else if (index == is.lfotriggermode)
     {
         s.lfoTriggerMode = threeWayIndex (v);
         requestRateUpdate();
     }
-    else if (id == P::lfodelaytime)
+    else if (index == is.lfodelaytime)
     {
         s.lfoDelayTime = v;
         s.lfoDelayFactor = std::exp (2.3025851f * v) * (1.0f / 9.0f) - 1.0f / 9.0f;
     }
-    else if (id == P::lfoinverted)
+    else if (index == is.lfoinverted)
         s.lfoSign = isOn (v) ? -1.0f : 1.0f;
-    else if (id == P::lfowaveform)
+    else if (index == is.lfowaveform)
         s.lfoWaveform = (int) std::floor (v + 0.5f);
-    else if (id == P::lfomanualtriggerenabled)
+    else if (index == is.lfomanualtriggerenabled)
         s.lfoManualTriggerEnabled = isOn (v);
-    else if (id == P::lfomanualtriggeractive)
+    else if (index == is.lfomanualtriggeractive)
         s.lfoManualTriggerActive = isOn (v);
 
     // Arpeggiator: structural changes are requests the audio thread carries out before its next
     // note entry or step.
-    else if (id == P::arprange)
+    else if (index == is.arprange)
     {
         s.arpRange = threeWayIndex (v);
         arpeggiator->requestRebuild();
     }
-    else if (id == P::arpmode)
+    else if (index == is.arpmode)
     {
         s.arpMode = threeWayIndex (v);
         arpeggiator->requestRebuild();
     }
-    else if (id == P::arprate)
+    else if (index == is.arprate)
     {
         s.arpRate = v;
         requestRateUpdate();
     }
-    else if (id == P::arpsyncenabled)
+    else if (index == is.arpsyncenabled)
     {
         s.arpSync = isOn (v);
         requestRateUpdate();
     }
-    else if (id == P::arpenabled)
+    else if (index == is.arpenabled)
     {
         voiceManager->requestReset();
         arpeggiator->requestDropAll();
         voiceManager->requestReset();
         s.arpEnabled = isOn (v);
     }
-    else if (id == P::arpspecialmode)
+    else if (index == is.arpspecialmode)
     {
         s.arpSpecialMode = (int) std::floor (v + 0.5f);
         arpeggiator->requestRebuild();
     }
-    else if (id == P::voicehold)
+    else if (index == is.voicehold)
     {
         s.voiceHold = isOn (v);
         arpeggiator->requestHold (s.voiceHold);
     }
-    else if (id == P::midiclocksync)
+    else if (index == is.midiclocksync)
     {
         s.midiClockSync = isOn (v);
         arpeggiator->getClock().setExternal (s.midiClockSync || s.channel16Trigger);
     }
-    else if (id == P::miditriggerarp16sync)
+    else if (index == is.miditriggerarp16sync)
     {
         s.channel16Trigger = isOn (v);
         arpeggiator->getClock().setExternal (s.midiClockSync || s.channel16Trigger);
     }
-    else if (id == P::hostsync)
+    else if (index == is.hostsync)
         s.hostSync = isOn (v);
 
     // Voices.
-    else if (id == P::maxpoly)
+    else if (index == is.maxpoly)
     {
         voiceCount = std::clamp ((int) std::floor (v + 0.5f) + 1, 1, 12);
         applyVoiceCount();
     }
-    else if (id == P::portamentomode)
+    else if (index == is.portamentomode)
     {
         s.portamentoMode = threeWayIndex (v);
         applyVoiceCount();
     }
-    else if (id == P::portamentopoly)
+    else if (index == is.portamentopoly)
     {
         s.portamentoPoly = isOn (v);
         applyVoiceCount();
     }
-    else if (id == P::panic)
+    else if (index == is.panic)
     {
         // Everything stops: the voices and whatever the arpeggiator holds or has latched.
         arpeggiator->requestDropAll();
@@ -353,22 +453,22 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     }
 
     // MIDI map and learn.
-    else if (id == P::midilearn)
+    else if (index == is.midilearn)
     {
         params.midiMap.learnEnabled = isOn (v);
         return; // never becomes the learn target itself
     }
-    else if (id == P::midiclear)
+    else if (index == is.midiclear)
         params.midiMap.clear();
-    else if (id == P::midilock)
+    else if (index == is.midilock)
         s.midiLock = isOn (v);
 
     // Preset stepping.
-    else if (id == P::presetup || id == P::presetdown)
+    else if (index == is.presetup || index == is.presetdown)
     {
         if (v == 1.0f)
         {
-            const int direction = id == P::presetup ? 1 : -1;
+            const int direction = index == is.presetup ? 1 : -1;
             if (juce::MessageManager::existsAndIsCurrentThread())
                 stepPresetNow (direction);
             else
@@ -376,7 +476,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
         }
     }
 
-    params.midiMap.setLastParameterIndex (P::indexOf (id));
+    params.midiMap.setLastParameterIndex (index);
 }
 
 void SynthEngine::noteOn (int channel, int note, float velocity)
@@ -396,6 +496,11 @@ void SynthEngine::noteOff (int note)
         voiceManager->noteOff (note);
     else
         arpeggiator->releaseKey (note);
+}
+
+void SynthEngine::beginBlock() noexcept
+{
+    voiceManager->beginBlock();
 }
 
 void SynthEngine::renderSample (float& left, float& right) noexcept

@@ -45,6 +45,9 @@ public:
     /** Audio thread (or before audio starts). A rate of 0 or below, or not finite, means 44100. */
     void setSampleRate (float sampleRate);
 
+    /** Start of a processing block (audio thread): per-block queries such as the tuning client's. */
+    void beginBlock() noexcept;
+
     /** One output sample of the whole engine, in the fixed order: pending rate update, arpeggiator
         tick, voice reset, voices, LFO, high-pass, volume, chorus, level meter, delay, reverb. Audio
         thread. */

@@ -7,6 +7,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/KivRandom.h"
+#include "engine/VoiceFilterBank.h"
 
 namespace
 {
@@ -23,15 +24,18 @@ float blend (const MpeNoteState& s, float crossfade) noexcept
 }
 } // namespace
 
-Voice::Voice (int index, float rate, EngineState& state) noexcept
+Voice::Voice (int index, float rate, EngineState& state, VoiceFilterBank& filterBank) noexcept
     : unisonOscillators (makeOscillators (rate, state, std::make_index_sequence<numUnisonOscillators>())),
       mainOscillator (rate, state),
-      filterLeft (rate),
-      filterRight (rate),
+      filters (filterBank),
+      slotLeft (index),
+      slotRight (index + 12),
       engineState (state),
       tuning (state.voiceTunings.forVoice (index)),
       noteState (&(*state.mpeNotes)[60])
 {
+    filters.seed (slotLeft, filterSeedLeft);
+    filters.seed (slotRight, filterSeedRight);
     setSampleRate (rate);
     driftPitch = 0.999955f + (float) KivRandom::next() * 2.7466658e-9f;
     driftAttack = 0.95f + (float) KivRandom::next() * 3.051851e-6f;
@@ -52,8 +56,9 @@ void Voice::setSampleRate (float rate) noexcept
     mainOscillator.setSampleRate (rate);
     for (auto& oscillator : unisonOscillators)
         oscillator.setSampleRate (rate);
-    filterLeft.setSampleRate (rate);
-    filterRight.setSampleRate (rate);
+    filters.setSampleRate (rate);
+    filters.clear (slotLeft);
+    filters.clear (slotRight);
     envelope.setSampleRate (rate);
     gateRamp.setSampleRate (rate);
     glide.setSampleRate (rate);
@@ -62,18 +67,25 @@ void Voice::setSampleRate (float rate) noexcept
     bendSmoother.setSampleRate (rate);
 }
 
+void Voice::refreshRetuning() noexcept
+{
+    if (! gateRamp.isSilent())
+        retuning = engineState.tuningTable.retuningOf (note);
+}
+
 void Voice::release() noexcept
 {
     gate = false;
     tuning.active = false;
 }
 
-float Voice::cutoffTarget() const noexcept
+template <typename State>
+float Voice::cutoffTarget (const State& state) const noexcept
 {
     float bend = blend (*noteState, noteState->getSettings().crossfade1);
-    if (! engineState.mpeEnabled)
-        bend += pressure + engineState.pitchWheel;
-    return bend * engineState.benderToFilter + engineState.filterCutoff;
+    if (! state.mpeEnabled)
+        bend += pressure + state.pitchWheel;
+    return bend * state.benderToFilter + state.filterCutoff;
 }
 
 void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato, float v) noexcept
@@ -89,8 +101,8 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
         for (auto& oscillator : unisonOscillators)
             oscillator.resetForNote();
         const float resonance = engineState.resonance;
-        filterLeft.resetForNote (resonance);
-        filterRight.resetForNote (resonance);
+        filters.resetForNote (slotLeft, resonance);
+        filters.resetForNote (slotRight, resonance);
         cutoffSmoother.value = engineState.filterCutoff;
         velocity = v;
         bendSmoother.value = engineState.benderRange * engineState.pitchWheel;
@@ -100,7 +112,8 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
 
     const auto& tuningTable = engineState.tuningTable;
     notePitch = tuningTable.pitchOf (newNote);
-    float target = notePitch + tuningTable.retuningOf (newNote) + noteState->getPitch();
+    retuning = tuningTable.retuningOf (newNote);
+    float target = notePitch + retuning + noteState->getPitch();
     if (! std::isfinite (target))
         target = notePitch;
     const bool held = gate || sustained;
@@ -111,7 +124,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
             envelope.state = Envelope::attack;
             glide.glidePitch = target;
             velocity = v;
-            cutoffSmoother.value = cutoffTarget();
+            cutoffSmoother.value = cutoffTarget (engineState);
             break;
 
         default:
@@ -138,10 +151,10 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     tuning.active = true;
 }
 
-bool Voice::render (float& left, float& right) noexcept
+bool Voice::beginSample (const VoiceParameters& state) noexcept
 {
+    filtering = false;
     const bool held = gate || sustained;
-    auto& state = engineState;
 
     float e = 0.0f;
     if (held || envelope.state != Envelope::idle)
@@ -158,7 +171,7 @@ bool Voice::render (float& left, float& right) noexcept
     noteState->advance();
 
     // Pitch in semitones.
-    const float retune = state.tuningTable.retuningOf (note);
+    const float retune = retuning;
     float target = retune + notePitch + noteState->getPitch();
     if (! std::isfinite (target))
         target = notePitch;
@@ -180,7 +193,7 @@ bool Voice::render (float& left, float& right) noexcept
 
     // Oscillators.
     float s = 0.0f;
-    mainOscillator.process (s, pitch, e);
+    mainOscillator.process (s, pitch, e, state.oscillator);
 
     const int n = state.unisonVoices;
     const bool stereo = n >= 2;
@@ -198,7 +211,7 @@ bool Voice::render (float& left, float& right) noexcept
             float sj = 0.0f;
             const bool even = (j & 1) == 0;
             const float offset = even ? (float) (j + 1) * d : -(float) j * d;
-            unisonOscillators[(std::size_t) j].process (sj, pitch + offset, e);
+            unisonOscillators[(std::size_t) j].process (sj, pitch + offset, e, state.oscillator);
             leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
             rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
         }
@@ -220,7 +233,7 @@ bool Voice::render (float& left, float& right) noexcept
     }
 
     // Filter cutoff control.
-    cutoffSmoother.stepTowards (cutoffTarget());
+    cutoffSmoother.stepTowards (cutoffTarget (state));
     float envelopeAmount = (state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * (float) envelope.level;
     if (! state.filterEnvelopePositive)
         envelopeAmount = -envelopeAmount;
@@ -228,8 +241,29 @@ bool Voice::render (float& left, float& right) noexcept
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
     const float resonance = state.resonance;
 
-    float filteredLeft = filterLeft.process (leftSignal, cv, resonance);
-    float filteredRight = stereo ? filterRight.process (rightSignal, cv, resonance) : 0.0f;
+    // A non-finite control value or input must never reach the ladder's states.
+    const float safeCv = std::isfinite (cv) ? cv : 0.0f;
+    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, safeCv, resonance);
+    if (stereo)
+        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
+
+    filtering = true;
+    stereoNow = stereo;
+    envelopeNow = e;
+    expressionNow = x2;
+    return held;
+}
+
+void Voice::finishSample (const VoiceParameters& state, float& left, float& right) noexcept
+{
+    if (! filtering)
+        return;
+
+    const bool stereo = stereoNow;
+    const float e = envelopeNow;
+    const float x2 = expressionNow;
+    float filteredLeft = filters.output (slotLeft);
+    float filteredRight = stereo ? filters.output (slotRight) : 0.0f;
 
     // Amplifier.
     const bool mpe = state.mpeEnabled;
@@ -260,6 +294,4 @@ bool Voice::render (float& left, float& right) noexcept
     left += outLeft * tuning.leftGain;
     const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
     right += outRight * tuning.rightGain;
-
-    return held;
 }

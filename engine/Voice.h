@@ -1,16 +1,19 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "engine/Dco.h"
 #include "engine/Envelope.h"
 #include "engine/GateRamp.h"
 #include "engine/Glide.h"
+#include "engine/LadderCore.h"
 #include "engine/ParameterSmoother.h"
-#include "engine/VoiceFilter.h"
+#include "engine/VoiceParameters.h"
 
 struct EngineState;
 class MpeNoteState;
+class VoiceFilterBank;
 class VoiceTuning;
 
 /** One of the 12 sound generators: main and unison oscillators, two filters, envelope, gate ramp,
@@ -20,18 +23,29 @@ class Voice
 public:
     static constexpr int numUnisonOscillators = 7;
 
-    /** Builds voice number index (0..11) for a rate; draws its drift factors. */
-    Voice (int index, float sampleRate, EngineState& state) noexcept;
+    /** Builds voice number index (0..11) for a rate; draws its drift factors. Its two filters run
+        in the bank's slots index (left) and index + 12 (right). */
+    Voice (int index, float sampleRate, EngineState& state, VoiceFilterBank& filters) noexcept;
 
     void setSampleRate (float rate) noexcept;
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** Adds one sample to left and right; returns whether the note is held (gate or pedal). */
-    bool render (float& left, float& right) noexcept;
+    /** First half of a sample: envelope, oscillators and filter control, up to the filter inputs,
+        which go into the bank. Returns whether the note is held (gate or pedal). */
+    bool beginSample (const VoiceParameters& parameters) noexcept;
+
+    /** Second half, after the bank has run: adds the amplified filter outputs to left and right. */
+    void finishSample (const VoiceParameters& parameters, float& left, float& right) noexcept;
+
+    /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
+    bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }
 
     /** Silent: nothing more will sound until the next fresh start. */
     bool isSilent() const noexcept { return gateRamp.isSilent(); }
+
+    /** Asks the tuning client again for the note's retuning (once per block; a note start asks too). */
+    void refreshRetuning() noexcept;
 
     /** Releases the note (gate off) and clears the calibration highlight. */
     void release() noexcept;
@@ -52,20 +66,26 @@ public:
     VoiceTuning& getTuning() noexcept { return tuning; }
 
 private:
-    float cutoffTarget() const noexcept;
+    template <typename State>
+    float cutoffTarget (const State& state) const noexcept;
 
     std::array<Dco, numUnisonOscillators> unisonOscillators;
     Dco mainOscillator;
     Envelope envelope;
     GateRamp gateRamp;
     Glide glide;
-    VoiceFilter filterLeft;
-    VoiceFilter filterRight;
+    // The filters' jitter seeds, drawn here so every voice draws in the same order as ever; the
+    // filters themselves live in the bank.
+    std::uint32_t filterSeedLeft = LadderCore::drawSeed();
+    std::uint32_t filterSeedRight = LadderCore::drawSeed();
+    VoiceFilterBank& filters;
+    int slotLeft, slotRight;
     ParameterSmoother cutoffSmoother{ 1000.0f };
     ParameterSmoother gainSmoother{ 4.0f };
     ParameterSmoother bendSmoother{ 1000.0f };
     bool gainSmootherForMpe = false;
     float notePitch = 60.0f;
+    float retuning = 0.0f;
     float velocity = 0.0f;
     float driftPitch = 1.0f, driftAttack = 1.0f, driftDecay = 1.0f, driftRelease = 1.0f;
     EngineState& engineState;
@@ -75,4 +95,10 @@ private:
     int note = 60;
     float pressure = 0.0f;
     MpeNoteState* noteState;
+
+    // Carried from the first half of a sample to the second.
+    bool filtering = false;
+    bool stereoNow = false;
+    float envelopeNow = 0.0f;
+    float expressionNow = 0.0f;
 };

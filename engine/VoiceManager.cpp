@@ -5,10 +5,11 @@
 
 #include "engine/EngineState.h"
 
-VoiceManager::VoiceManager (EngineState& state, float sampleRate) : engineState (state)
+VoiceManager::VoiceManager (EngineState& state, float sampleRate)
+    : filters (std::make_unique<VoiceFilterBank>()), engineState (state)
 {
     for (int i = 0; i < numVoices; ++i)
-        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state);
+        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *filters);
     voicesInUse = numVoices;
     setSampleRate (sampleRate);
 }
@@ -184,10 +185,27 @@ void VoiceManager::setSustain (bool on) noexcept
         voice->sustained = on;
 }
 
+void VoiceManager::beginBlock() noexcept
+{
+    for (auto& voice : voices)
+        voice->refreshRetuning();
+}
+
 bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
+    // Every voice up to its filter inputs, then all filters side by side, then the amplifiers in
+    // voice order (the same sums as voice by voice).
+    // Dormant voices would change nothing, so with none awake the sample costs nothing here.
+    if (std::all_of (voices.begin(), voices.end(), [] (const auto& v)
+                     { return v->isDormant(); }))
+        return false;
+
+    parameters.readFrom (engineState);
     bool any = false;
     for (auto& voice : voices)
-        any = voice->render (left, right) || any;
+        any = voice->beginSample (parameters) || any;
+    filters->process();
+    for (auto& voice : voices)
+        voice->finishSample (parameters, left, right);
     return any;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/KivMpeInterface.h"
 #include "engine/Voice.h"
+#include "engine/VoiceFilterBank.h"
 
 struct EngineState;
 
@@ -38,6 +39,9 @@ public:
     void setNotePressure (int note, float value) noexcept;
     void setSustain (bool on) noexcept;
 
+    /** Start of a processing block: sounding voices ask the tuning client for their retuning. */
+    void beginBlock() noexcept;
+
     /** Renders the 12 voices into left and right; returns whether any of them is held. */
     bool renderVoices (float& left, float& right) noexcept;
 
@@ -60,6 +64,8 @@ private:
     void moveToFront (int voiceIndex) noexcept;
     void removeSilentVoices() noexcept;
 
+    std::unique_ptr<VoiceFilterBank> filters;
+    VoiceParameters parameters;
     std::array<std::unique_ptr<Voice>, numVoices> voices;
     std::atomic<int> voicesInUse{ 1 };
     std::array<int, numVoices> activeVoices{};

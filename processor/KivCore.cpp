@@ -193,6 +193,7 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         auto* left = buffer.getWritePointer (0);
         auto* right = buffer.getWritePointer (1);
         auto& engine = *synthEngine;
+        engine.beginBlock();
 
         for (int s = 0; s < numSamples; ++s)
         {

@@ -1,14 +1,16 @@
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include <juce_events/juce_events.h>
 
 #include "hosting/PluginHost.h"
 
-// The whole plug-in through its VST3 format layer: twelve voices sounding, chorus, delay and reverb
-// on, 48 kHz, blocks of 256. Reports the real-time factor (seconds of audio per second of CPU).
+// The whole plug-in through its VST3 format layer, blocks of 256: held notes with every source on at
+// resonance 0.5, with or without chorus, delay and reverb. Reports the real-time factor (seconds of
+// audio per second of CPU).
 namespace
 {
-constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
 /** Parameters by the name a host shows (VST3 hands hosts numeric IDs). */
@@ -22,10 +24,18 @@ void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, 
         }
 }
 
-void wholePluginTwelveVoices (benchmark::State& state)
+/** Arguments: sample rate, sounding voices (0..12), unison knob in percent, effects (0/1). */
+void wholePlugin (benchmark::State& state)
 {
+    const auto sampleRate = (double) state.range (0);
+    const auto sounding = (int) state.range (1);
+    const auto unison = (float) state.range (2) / 100.0f;
+    const bool effects = state.range (3) != 0;
     juce::String error;
-    auto plugin = PluginHost::loadPlugin (juce::File (LUMORA_VST3_PATH), sampleRate, blockSize, error);
+    // LUMORA_BENCH_VST3 names another build of the plug-in (to compare two builds in one run).
+    const auto* otherBuild = std::getenv ("LUMORA_BENCH_VST3");
+    const juce::File bundle (otherBuild != nullptr ? juce::String (otherBuild) : juce::String (LUMORA_VST3_PATH));
+    auto plugin = PluginHost::loadPlugin (bundle, sampleRate, blockSize, error);
     if (plugin == nullptr)
     {
         state.SkipWithError (error.toRawUTF8());
@@ -33,10 +43,17 @@ void wholePluginTwelveVoices (benchmark::State& state)
     }
 
     setParameter (*plugin, "max voices", 1.0f);
-    setParameter (*plugin, "chorus 1", 1.0f);
-    setParameter (*plugin, "chorus 2", 1.0f);
-    setParameter (*plugin, "FX Delay Dry / Wet", 0.6f);
-    setParameter (*plugin, "FX Reverb Dry / Wet", 0.8f);
+    setParameter (*plugin, "dco pulse enabled", 1.0f);
+    setParameter (*plugin, "dco noise volume", 0.2f);
+    setParameter (*plugin, "filter resonance", 0.5f);
+    setParameter (*plugin, "Unisono Voices", unison);
+    if (effects)
+    {
+        setParameter (*plugin, "chorus 1", 1.0f);
+        setParameter (*plugin, "chorus 2", 1.0f);
+        setParameter (*plugin, "FX Delay Dry / Wet", 0.6f);
+        setParameter (*plugin, "FX Reverb Dry / Wet", 0.8f);
+    }
     setParameter (*plugin, "sustain", 1.0f);
 
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -44,7 +61,10 @@ void wholePluginTwelveVoices (benchmark::State& state)
 
     juce::AudioBuffer<float> block (juce::jmax (2, plugin->getTotalNumOutputChannels()), blockSize);
     juce::MidiBuffer midi;
-    for (int note = 48; note < 60; ++note)
+    // The parameter changes reach the plug-in with its first block; a new voice count there releases
+    // every voice, so the notes come one block later.
+    plugin->processBlock (block, midi);
+    for (int note = 48; note < 48 + sounding; ++note)
         midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
 
     // Let the chord settle before measuring.
@@ -64,7 +84,7 @@ void wholePluginTwelveVoices (benchmark::State& state)
     }
 
     // A silent chord would measure nothing worth knowing.
-    if (block.getMagnitude (0, 0, blockSize) < 1.0e-3f)
+    if (sounding > 0 && block.getMagnitude (0, 0, blockSize) < 1.0e-3f)
         state.SkipWithError ("the chord is not sounding");
 
     state.counters["realtime_factor"] = benchmark::Counter ((double) samples / sampleRate, benchmark::Counter::kIsRate);
@@ -72,7 +92,19 @@ void wholePluginTwelveVoices (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (wholePluginTwelveVoices)->Unit (benchmark::kMicrosecond)->MinTime (3.0);
+// rate, sounding voices, unison knob (%), effects
+BENCHMARK (wholePlugin)
+    ->ArgNames ({ "rate", "voices", "unison", "effects" })
+    ->Args ({ 48000, 12, 0, 0 })
+    ->Args ({ 48000, 12, 0, 1 })
+    ->Args ({ 48000, 12, 100, 1 })
+    ->Args ({ 48000, 4, 0, 1 })
+    ->Args ({ 48000, 1, 0, 1 })
+    ->Args ({ 48000, 0, 0, 1 })
+    ->Args ({ 44100, 12, 0, 1 })
+    ->Args ({ 96000, 12, 0, 1 })
+    ->Unit (benchmark::kMicrosecond)
+    ->MinTime (1.0);
 
 int main (int argc, char** argv)
 {

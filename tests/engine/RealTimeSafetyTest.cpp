@@ -3,6 +3,7 @@
 #include "support/AllocationCounter.h"
 #include "support/AudioAnalysis.h"
 #include "support/EngineHarness.h"
+#include "support/SimdTargets.h"
 
 namespace
 {
@@ -79,6 +80,40 @@ TEST (RealTimeSafety, OutputStaysFiniteAtAnyRateAndSetting)
         EXPECT_TRUE (AudioAnalysis::allFinite (right)) << rate;
         EXPECT_LT (AudioAnalysis::peak (left), 100.0) << rate;
     }
+}
+
+TEST (RealTimeSafety, TheVoiceLanesNeverAllocateOnBaselineOrWidestSimd)
+{
+    forBaselineAndWidestSimdTarget ([] (const std::string& target)
+                                    {
+        EngineHarness h (48000.0f);
+        SilentMaster master;
+        h.state().tuningTable.mtsClient->attachMaster (&master);
+        h.set (ParameterIds::mtsEnabled, 1.0f);
+        h.set (ParameterIds::maxpoly, 11.0f);
+        h.set (ParameterIds::dcopulseenabled, 1.0f);
+        h.set (ParameterIds::dconoisevolume, 0.5f);
+        {
+            AllocationCounter::Scope scope;
+            float l, r;
+            for (int block = 0; block < 24; ++block)
+            {
+                // Voices join and leave the lanes mid-block, mono and stereo, at every resonance.
+                h.engine->beginBlock();
+                h.set (ParameterIds::unisonovoices, (block % 3) * 0.5f);
+                h.set (ParameterIds::filterresonance, (block % 4) * 0.34f);
+                for (int i = 0; i < 256; ++i)
+                {
+                    if (i % 37 == 5)
+                        h.engine->noteOn (1, 40 + (block * 5 + i) % 40, 0.7f);
+                    if (i % 53 == 9)
+                        h.engine->noteOff (40 + (block * 3 + i) % 40);
+                    h.engine->renderSample (l, r);
+                }
+            }
+            EXPECT_EQ (scope.count(), 0) << target;
+        }
+        h.state().tuningTable.mtsClient->attachMaster (nullptr); });
 }
 
 TEST (RealTimeSafety, TheCounterSeesAllocations)

@@ -62,10 +62,11 @@ struct EngineHarness
     VoiceManager& voices() { return engine->getVoiceManager(); }
     EngineState& state() { return engine->getEngineState(); }
 
-    /** Renders n samples of the whole chain. */
+    /** Renders n samples of the whole chain as one block. */
     std::pair<std::vector<float>, std::vector<float>> render (int n)
     {
         juce::ScopedNoDenormals noDenormals;
+        engine->beginBlock();
         std::vector<float> left ((size_t) n), right ((size_t) n);
         for (int i = 0; i < n; ++i)
             engine->renderSample (left[(size_t) i], right[(size_t) i]);

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+
+/** Every voice filter (cutoff coefficients with their jitter, two-stage half-band interpolation,
+    four ladder steps, two-stage decimation) for all 12 voices, left and right, held side by side
+    so one sample of every sounding filter is computed in SIMD lanes. Each slot runs exactly the
+    arithmetic of one VoiceFilter; slots not queued for a sample keep their state untouched.
+    Audio thread only, except the set-up calls. */
+class VoiceFilterBank
+{
+public:
+    static constexpr int numSlots = 24;
+    static constexpr int capacity = 32;
+    static constexpr int upCells = 2;    // per path of the first interpolator and last decimator
+    static constexpr int sharpCells = 4; // per path of the other two stages
+
+    VoiceFilterBank() noexcept;
+
+    /** A slot's cutoff jitter starts from this generator seed (LadderCore::drawSeed). */
+    void seed (int slot, std::uint32_t randomSeed) noexcept;
+
+    /** The rate every slot runs at (the jitter keeps its phases across a change). */
+    void setSampleRate (float rate) noexcept;
+
+    /** Fresh note: ladder stages preset to 0.2 at full resonance, else cleared; resamplers cleared.
+        The ladder's previous input is kept, as a single filter keeps it. */
+    void resetForNote (int slot, float resonance) noexcept;
+
+    /** Everything cleared (rate change or a non-finite output). */
+    void clear (int slot) noexcept;
+
+    /** Queues one base-rate sample for a slot: input, cutoff control (1 unit = 15 octaves) and
+        resonance 0..1, both finite. */
+    void queue (int slot, float x, float cv, float resonanceValue) noexcept
+    {
+        input[slot] = x;
+        control[slot] = cv;
+        resonance[slot] = resonanceValue;
+        queued |= 1u << slot;
+    }
+
+    /** Runs every queued slot for one sample. */
+    void process() noexcept;
+
+    float output (int slot) const noexcept { return out[slot]; }
+
+    /** The instruction set the dispatch chose for this processor (e.g. "AVX2"). */
+    static const char* simdTargetName() noexcept;
+
+    struct alignas (64) Lanes
+    {
+        // Half-band cells: [cell][slot], path 0 and path 1.
+        float up1x0[upCells][capacity], up1y0[upCells][capacity], up1x1[upCells][capacity], up1y1[upCells][capacity];
+        float up2x0[sharpCells][capacity], up2y0[sharpCells][capacity], up2x1[sharpCells][capacity], up2y1[sharpCells][capacity];
+        float down1x0[sharpCells][capacity], down1y0[sharpCells][capacity], down1x1[sharpCells][capacity], down1y1[sharpCells][capacity];
+        float down2x0[upCells][capacity], down2y0[upCells][capacity], down2x1[upCells][capacity], down2y1[upCells][capacity];
+        double previous[capacity], stage1[capacity], stage2[capacity], stage3[capacity], stage4[capacity];
+        // Cutoff jitter: two slow sines with random rates, renewed at each wrap.
+        float jitterRate1[capacity], jitterRate2[capacity], jitterPhase1[capacity], jitterPhase2[capacity];
+        std::uint32_t wrapped1, wrapped2;
+    };
+
+private:
+    alignas (64) float input[capacity];
+    alignas (64) float out[capacity];
+    alignas (64) float control[capacity];
+    alignas (64) float wrapped1[capacity];
+    alignas (64) float wrapped2[capacity];
+    alignas (64) float resonance[capacity];
+    std::uint32_t random[capacity];
+    float sampleRate = 44100.0f;
+    Lanes lanes;
+    std::uint32_t queued = 0;
+};

@@ -1,0 +1,248 @@
+#include "GoldenRender.h"
+
+#include <array>
+#include <cmath>
+#include <memory>
+
+#include "engine/EngineState.h"
+#include "engine/KivRandom.h"
+#include "engine/SynthEngine.h"
+#include "engine/VoiceTuningList.h"
+#include "processor/AudioProcessorDummy.h"
+#include "processor/MpeNoteState.h"
+#include "processor/ParameterIds.h"
+#include "processor/Params.h"
+#include "processor/PresetSelectorInterface.h"
+
+namespace
+{
+namespace P = ParameterIds;
+using Event = GoldenPatch::Event;
+
+struct NoPresets : PresetSelectorInterface
+{
+    juce::String getPresetsDirectory() override { return {}; }
+    juce::String getCurrentPresetPath() override { return {}; }
+    void loadPreset (juce::String, juce::String, juce::String) override {}
+};
+
+Event on (int sample, int note, float velocity = 0.8f) { return { sample, Event::noteOn, note, velocity }; }
+Event off (int sample, int note) { return { sample, Event::noteOff, note }; }
+Event param (int sample, const char* id, float value) { return { sample, Event::parameter, 0, value, id }; }
+
+/** Four overlapping notes that start and stop at odd sample positions, so events fall inside any
+    block size. */
+std::vector<Event> chord (int length)
+{
+    return { on (17, 48), on (1301, 55, 0.6f), on (2999, 60, 1.0f), on (7777, 64, 0.4f),
+             off (length / 2 + 3, 55), off (length / 2 + 4097, 48), off (length - 3001, 60), off (length - 1999, 64) };
+}
+
+/** Nineteen equal steps to the octave around middle C. */
+std::vector<float> nineteenTone()
+{
+    std::vector<float> table (128);
+    for (int n = 0; n < 128; ++n)
+        table[(std::size_t) n] = 60.0f + (float) (n - 60) * 12.0f / 19.0f;
+    return table;
+}
+
+const char* ptr (const juce::String& s) { return s.toRawUTF8(); }
+} // namespace
+
+std::vector<GoldenPatch> goldenPatches()
+{
+    std::vector<GoldenPatch> list;
+    const auto add = [&] (std::string name, float rate, double seconds, bool fullResonance,
+                          std::vector<std::pair<const char*, float>> settings, std::vector<Event> events)
+    {
+        GoldenPatch p;
+        p.name = std::move (name);
+        p.sampleRate = rate;
+        p.lengthInSamples = (int) std::lround (seconds * rate);
+        p.fullResonance = fullResonance;
+        p.settings = std::move (settings);
+        p.events = std::move (events);
+        list.push_back (std::move (p));
+        return &list.back();
+    };
+    const auto chordFor = [] (float rate, double seconds)
+    { return chord ((int) std::lround (seconds * rate)); };
+
+    add ("saw-res0-44k", 44100.0f, 1.0, false,
+         { { ptr (P::filtercutoff), 0.55f }, { ptr (P::filterresonance), 0.0f }, { ptr (P::dcosuboscenabled), 0.0f }, { ptr (P::filterenvelopevalue), 0.4f }, { ptr (P::adsrdecay), 0.4f }, { ptr (P::adsrsustain), 0.5f }, { ptr (P::adsrrelease), 0.3f } },
+         chordFor (44100.0f, 1.0));
+
+    add ("pulse-env-pwm-res05-48k", 48000.0f, 1.0, false,
+         { { ptr (P::dcosawenabled), 0.0f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::dcosuboscenabled), 0.0f }, { ptr (P::dcopwmmode), 0.0f }, { ptr (P::dcopwmvalue), 0.7f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::filtercutoff), 0.6f }, { ptr (P::adsrdecay), 0.5f }, { ptr (P::adsrsustain), 0.3f }, { ptr (P::filterenvelopemode), 0.0f }, { ptr (P::filterenvelopevalue), 0.3f } },
+         chordFor (48000.0f, 1.0));
+
+    add ("sub-noise-res09-96k", 96000.0f, 1.0, false,
+         { { ptr (P::dcosawenabled), 0.0f }, { ptr (P::dcosuboscenabled), 1.0f }, { ptr (P::dcosuboscvolume), 0.7f }, { ptr (P::dconoisevolume), 0.6f }, { ptr (P::filterresonance), 0.9f }, { ptr (P::filtercutoff), 0.5f }, { ptr (P::filterkeyboardvalue), 0.5f }, { ptr (P::controlvelocityenvelope), 0.6f }, { ptr (P::filterenvelopevalue), 0.2f } },
+         chordFor (96000.0f, 1.0));
+
+    add ("all-sources-manual-pwm-res05-48k", 48000.0f, 1.0, false,
+         { { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::dcopwmmode), 0.5f }, { ptr (P::dcopwmvalue), 0.4f }, { ptr (P::dconoisevolume), 0.2f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::filtercutoff), 0.7f }, { ptr (P::maxpoly), 11.0f }, { ptr (P::controlvelocityvolume), 0.7f }, { ptr (P::chorus1enable), 1.0f } },
+         { on (5, 40), on (6, 47), on (7, 52), on (811, 56), on (812, 59), on (813, 64), on (2000, 67), on (2001, 71),
+           on (3333, 74), on (3334, 76), on (4444, 79), on (4445, 83), off (30001, 40), off (30002, 52), off (40003, 83) });
+
+    add ("unison6-spread-res05-44k", 44100.0f, 1.0, false,
+         { { ptr (P::unisonovoices), 1.0f }, { ptr (P::unisonodetune), 0.3f }, { ptr (P::unsionospread), 0.7f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::dconoisevolume), 0.1f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::filtercutoff), 0.65f }, { ptr (P::chorus2enable), 1.0f } },
+         chordFor (44100.0f, 1.0));
+
+    add ("unison2-res09-96k", 96000.0f, 0.75, false,
+         { { ptr (P::unisonovoices), 0.01f }, { ptr (P::unisonodetune), 0.5f }, { ptr (P::unsionospread), 0.3f }, { ptr (P::filterresonance), 0.9f }, { ptr (P::filtercutoff), 0.45f } },
+         { on (100, 50), on (9000, 62), off (40000, 50), off (61111, 62) });
+
+    add ("self-oscillation-res1-48k", 48000.0f, 1.0, true,
+         { { ptr (P::filterresonance), 1.0f }, { ptr (P::filtercutoff), 0.5f }, { ptr (P::filterkeyboardvalue), 1.0f }, { ptr (P::dcosuboscenabled), 0.0f }, { ptr (P::dcosawenabled), 0.0f }, { ptr (P::maxpoly), 0.0f } },
+         { on (211, 57), off (40011, 57) });
+
+    add ("saw-res1-unison6-44k", 44100.0f, 1.0, true,
+         { { ptr (P::filterresonance), 1.0f }, { ptr (P::filtercutoff), 0.42f }, { ptr (P::unisonovoices), 1.0f }, { ptr (P::maxpoly), 0.0f }, { ptr (P::filterkeyboardvalue), 0.0f } },
+         { on (999, 45), off (33333, 45) });
+
+    add ("pulse-res1-96k", 96000.0f, 1.0, true,
+         { { ptr (P::filterresonance), 1.0f }, { ptr (P::filtercutoff), 0.55f }, { ptr (P::dcosawenabled), 0.0f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::dcosuboscenabled), 0.0f }, { ptr (P::maxpoly), 0.0f }, { ptr (P::filterkeyboardvalue), 0.0f } },
+         { on (3, 60), off (70001, 60) });
+
+    add ("mono-legato-portamento-48k", 48000.0f, 1.0, false,
+         { { ptr (P::portamentomode), 0.5f }, { ptr (P::portamentopoly), 0.0f }, { ptr (P::portamentointensity), 0.6f }, { ptr (P::portamentotimeenabled), 1.0f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::filtercutoff), 0.6f } },
+         { on (10, 48), on (6001, 60), on (12345, 55), off (18000, 60), off (20001, 55), on (30000, 67),
+           off (36007, 67), off (40000, 48) });
+
+    add ("portamento-always-poly-44k", 44100.0f, 1.0, false,
+         { { ptr (P::portamentomode), 1.0f }, { ptr (P::portamentopoly), 1.0f }, { ptr (P::portamentointensity), 0.4f }, { ptr (P::maxpoly), 3.0f }, { ptr (P::filterresonance), 0.9f }, { ptr (P::filtercutoff), 0.55f }, { ptr (P::voicemode), 1.0f } },
+         chordFor (44100.0f, 1.0));
+
+    add ("arpeggiator-up-48k", 48000.0f, 1.5, false,
+         { { ptr (P::arpenabled), 1.0f }, { ptr (P::arpmode), 1.0f }, { ptr (P::arprange), 0.5f }, { ptr (P::arprate), 0.7f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::adsrdecay), 0.3f }, { ptr (P::adsrsustain), 0.2f }, { ptr (P::filterenvelopevalue), 0.5f } },
+         { on (50, 48), on (51, 52), on (52, 55), off (60001, 52) });
+
+    add ("arpeggiator-random-96k", 96000.0f, 1.0, false,
+         { { ptr (P::arpenabled), 1.0f }, { ptr (P::arpspecialmode), 2.0f }, { ptr (P::arprange), 1.0f }, { ptr (P::arprate), 0.8f }, { ptr (P::filterresonance), 0.0f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::lfotriggermode), 1.0f }, { ptr (P::dcolfovalue), 0.2f } },
+         { on (20, 60), on (21, 63), on (22, 67), on (23, 70) });
+
+    add ("lfo-pitch-filter-bend-44k", 44100.0f, 1.0, false,
+         { { ptr (P::lforate), 0.75f }, { ptr (P::lfowaveform), 1.0f }, { ptr (P::dcolfovalue), 0.35f }, { ptr (P::filtermodulationvalue), 0.7f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::filtercutoff), 0.5f }, { ptr (P::controlbenderdco), 0.5f }, { ptr (P::controlbenderfilter), 0.5f }, { ptr (P::controlMwLfoDco), 0.5f } },
+         [&]
+         {
+             auto e = chord (44100);
+             e.push_back (param (9000, ptr (P::pitchwheel), 0.8f));
+             e.push_back (param (15000, ptr (P::modulationwheel), 0.7f));
+             e.push_back (param (25000, ptr (P::pitchwheel), 0.3f));
+             return e;
+         }());
+
+    add ("lfo-pwm-random-wave-48k", 48000.0f, 1.0, false,
+         { { ptr (P::dcosawenabled), 0.0f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::dcopwmmode), 1.0f }, { ptr (P::dcopwmvalue), 0.8f }, { ptr (P::lfowaveform), 4.0f }, { ptr (P::lforate), 0.8f }, { ptr (P::lfotriggermode), 0.5f }, { ptr (P::lfodelaytime), 0.2f }, { ptr (P::filtermodulationvalue), 0.3f }, { ptr (P::filterresonance), 0.9f }, { ptr (P::filtercutoff), 0.6f } },
+         chordFor (48000.0f, 1.0));
+
+    auto* table = add ("note-table-vca-env-96k", 96000.0f, 1.0, false,
+                       { { ptr (P::vcamode), 1.0f }, { ptr (P::adsrattack), 0.3f }, { ptr (P::adsrdecay), 0.4f }, { ptr (P::adsrsustain), 0.6f }, { ptr (P::adsrrelease), 0.35f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::octavetranspose), 1.0f }, { ptr (P::keytranspose), 10.0f }, { ptr (P::masterfinetune), 0.7f } },
+                       chordFor (96000.0f, 1.0));
+    table->noteTable = nineteenTone();
+    table->calibrationSeed = 1234u;
+
+    auto* calibrated = add ("calibrated-voices-velocity-44k", 44100.0f, 1.0, false,
+                            { { ptr (P::filterresonance), 0.5f }, { ptr (P::controlvelocityvolume), 1.0f }, { ptr (P::controlvelocityenvelope), 1.0f }, { ptr (P::filterenvelopevalue), 0.6f }, { ptr (P::adsrdecay), 0.3f }, { ptr (P::adsrsustain), 0.2f }, { ptr (P::maxpoly), 11.0f }, { ptr (P::dcopulseenabled), 1.0f } },
+                            chordFor (44100.0f, 1.0));
+    calibrated->calibrationSeed = 99u;
+
+    return list;
+}
+
+std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
+{
+    juce::ScopedNoDenormals noDenormals;
+    KivRandom::seed (20261214u);
+
+    AudioProcessorDummy processor;
+    Params params (processor);
+    MidiOutBuffer midiOut;
+    NoPresets presets;
+    auto notes = std::make_unique<std::array<MpeNoteState, 128>>();
+    for (auto& n : *notes)
+        n.setSampleRate (patch.sampleRate);
+
+    auto engine = std::make_unique<SynthEngine> (params, presets, midiOut, *notes, patch.sampleRate);
+    params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat& p)
+                             { engine->parameterChanged (id, p.get()); });
+    for (const auto& [id, value] : patch.settings)
+        engine->parameterChanged (id, value);
+
+    auto& state = engine->getEngineState();
+    if (! patch.noteTable.empty())
+        for (int n = 0; n < 128; ++n)
+            state.tuningTable.pitches[(std::size_t) n] = patch.noteTable[(std::size_t) n];
+    if (patch.calibrationSeed != 0)
+    {
+        KivRandom::seed (patch.calibrationSeed);
+        randomizeVoiceTunings (state.voiceTunings, 0.6f);
+        for (int i = 0; i < VoiceTuningList::count; ++i)
+            state.voiceTunings.items[(std::size_t) i].setPan ((float) i / (VoiceTuningList::count - 1));
+    }
+
+    std::vector<float> out ((std::size_t) patch.lengthInSamples * 2);
+    std::size_t next = 0;
+    constexpr int blockSize = 256;
+    for (int s = 0; s < patch.lengthInSamples; ++s)
+    {
+        if (s % blockSize == 0)
+            engine->beginBlock();
+
+        for (; next < patch.events.size() && patch.events[next].sample <= s; ++next)
+        {
+            const auto& e = patch.events[next];
+            switch (e.kind)
+            {
+                case Event::noteOn: engine->noteOn (1, e.note, e.value); break;
+                case Event::noteOff: engine->noteOff (e.note); break;
+                case Event::parameter: engine->parameterChanged (e.parameterId, e.value); break;
+            }
+        }
+
+        float l = 0.0f, r = 0.0f;
+        engine->renderSample (l, r);
+        out[(std::size_t) s * 2] = l;
+        out[(std::size_t) s * 2 + 1] = r;
+    }
+    return out;
+}
+
+juce::File goldenFileFor (const juce::File& folder, const GoldenPatch& patch)
+{
+    return folder.getChildFile (juce::String (patch.name) + ".f32.gz");
+}
+
+bool writeGoldenRender (const juce::File& file, const std::vector<float>& samples)
+{
+    juce::MemoryOutputStream raw;
+    for (const float x : samples)
+        raw.writeFloat (x); // little-endian
+
+    juce::MemoryOutputStream packed;
+    {
+        constexpr int gzipWindowBits = 15 + 16; // a gzip header, so common tools read the files too
+        juce::GZIPCompressorOutputStream zip (packed, 9, gzipWindowBits);
+        zip.write (raw.getData(), raw.getDataSize());
+    }
+    return file.replaceWithData (packed.getData(), packed.getDataSize());
+}
+
+std::vector<float> readGoldenRender (const juce::File& file)
+{
+    juce::MemoryBlock packed;
+    if (! file.loadFileAsData (packed))
+        return {};
+    juce::MemoryInputStream source (packed, false);
+    juce::GZIPDecompressorInputStream unzip (&source, false, juce::GZIPDecompressorInputStream::gzipFormat);
+    juce::MemoryBlock raw;
+    unzip.readIntoMemoryBlock (raw);
+
+    std::vector<float> samples (raw.getSize() / sizeof (float));
+    juce::MemoryInputStream reader (raw, false);
+    for (auto& x : samples)
+        x = reader.readFloat();
+    return samples;
+}
