@@ -74,12 +74,13 @@ TEST (EditorSnapshot, ToolPaintsTheEditorAtEveryScaleWithAndWithoutKeyboard)
             EXPECT_EQ (image.getWidth(), (int) (1195.0f * scale)) << scale;
             EXPECT_EQ (image.getHeight(), (int) ((keyboard ? 650.0f : 477.0f) * scale)) << scale;
 
-            // Not blank: the title is drawn, light on dark, inside its box and nowhere near the far right.
+            // Not blank: the title is drawn, light on dark, inside its box; the strip between the top bar
+            // and the section frames stays dark.
             const auto title = scaled ({ 18, 0, 380, 25 }, scale);
             const auto titlePixels = brightPixels (image, title);
             EXPECT_GT (titlePixels, (int) (400.0f * scale * scale)) << scale << " " << keyboard;
             EXPECT_LT (titlePixels, title.getWidth() * title.getHeight() / 2);
-            EXPECT_EQ (brightPixels (image, scaled ({ 800, 0, 300, 25 }, scale)), 0);
+            EXPECT_EQ (brightPixels (image, scaled ({ 400, 36, 700, 8 }, scale)), 0);
 
             // The readout's green plate stands out from the panel background.
             const auto readout = scaled (keyboard ? juce::Rectangle<int> (21, 229, 192, 80) : juce::Rectangle<int> (16, 415, 200, 22), scale);

@@ -112,9 +112,10 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        // What the editor's and the readout's timers would have done by the time anyone looks.
+        // What the editor's, the panel's and the readout's timers would have done by the time anyone looks.
         kivEditor->timerCallback();
         kivEditor->getPanel().getDisplay().timerCallback();
+        kivEditor->getPanel().timerCallback();
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         out.getParentDirectory().createDirectory();

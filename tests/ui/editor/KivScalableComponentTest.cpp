@@ -462,3 +462,98 @@ TEST_F (KivScalableComponentTest, OverlayLeavesTheControlsVisible)
     const auto p = learn->getBounds().getCentre().translated (-35, 0);
     EXPECT_GT (std::abs (switched.getPixelAt (p.x, p.y).getBrightness() - withOverlay.getPixelAt (p.x, p.y).getBrightness()), 0.15f);
 }
+
+TEST_F (KivScalableComponentTest, ChildrenBeforeTheFirstLayoutInSetUpOrder)
+{
+    KivScalableComponent panel (processor(), nullptr);
+    juce::StringArray expected{ keys::displayKey,
+                                ids::lfomanualtriggerenabled,
+                                ids::lfoinverted,
+                                keys::presetBoxKey,
+                                keys::fileIconKey,
+                                keys::saveIconKey,
+                                keys::meterKey,
+                                keys::undoIconKey,
+                                keys::redoIconKey,
+                                keys::voiceTuningKey,
+                                keys::calibrationLockKey,
+                                ids::midilearn,
+                                ids::midilock,
+                                ids::midiclear,
+                                ids::mpeEnabled,
+                                keys::mpeSettingsKey,
+                                ids::arpnotloadsettings,
+                                ids::voicehold,
+                                ids::miditriggerarp16sync,
+                                ids::midiclocksync,
+                                ids::hostsync,
+                                ids::portamentotimeenabled,
+                                ids::portamentopoly,
+                                ids::lfomanualtriggeractive,
+                                ids::panic,
+                                keys::tuningStatusKey };
+    for (auto& spec : keys::effectsRows())
+        expected.add (spec.key);
+    expected.add (keys::keyboardKey);
+
+    ASSERT_EQ (panel.getNumChildComponents(), expected.size());
+    for (int i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (panel.getChildComponent (i), panel.findControl (expected[i])) << i << " " << expected[i];
+}
+
+TEST_F (KivScalableComponentTest, LayoutConfiguresFadersSwitchesTogglesAndComboBoxes)
+{
+    auto panel = open();
+    for (auto& spec : keys::panelRows())
+    {
+        SCOPED_TRACE (spec.key);
+        auto* control = panel->findControl (spec.key);
+        if (auto* fader = dynamic_cast<ImageSlider*> (control))
+        {
+            EXPECT_EQ (fader->travel, 83.0f);
+            EXPECT_EQ (fader->getInterval(), 0.001);
+            EXPECT_EQ (fader->getSliderStyle(), juce::Slider::LinearVertical);
+            EXPECT_EQ (fader->getNumChildComponents(), 0); // no text box
+            EXPECT_EQ (fader->numSteps, spec.steps);
+        }
+        else if (auto* stepped = dynamic_cast<FilmStripKnob*> (control))
+        {
+            EXPECT_EQ (stepped->numSteps, spec.steps);
+            EXPECT_EQ (stepped->getSliderStyle(), juce::Slider::RotaryVerticalDrag);
+            EXPECT_EQ (stepped->getMouseDragSensitivity(), 100);
+        }
+        else if (auto* toggle = dynamic_cast<ImageToggleButton*> (control))
+        {
+            EXPECT_EQ (toggle->getColourVariant(), spec.colourIndex);
+            EXPECT_TRUE (toggle->getClickingTogglesState());
+        }
+        else if (auto* box = dynamic_cast<KivComboBox*> (control))
+        {
+            EXPECT_EQ (box->baseColour.getARGB(), 0xff1c1c1eu);
+            EXPECT_EQ (box->textColour.getARGB(), 0xffaaaaaau);
+            EXPECT_EQ (box->findColour (juce::ComboBox::textColourId).getAlpha(), 0);
+            EXPECT_FALSE (box->isTextEditable());
+        }
+        EXPECT_FALSE (control->getWantsKeyboardFocus() && dynamic_cast<juce::Slider*> (control) != nullptr);
+    }
+    auto* keyboard = dynamic_cast<KivKeyboardComponent*> (panel->findControl (keys::keyboardKey));
+    EXPECT_EQ (keyboard->accentColour.getARGB(), 0xff777777u);
+    EXPECT_EQ (keyboard->backgroundColour.getARGB(), 0xff222222u);
+    EXPECT_TRUE (keyboard->getModulationWheel().isVisible());
+}
+
+TEST_F (KivScalableComponentTest, AVerticalDragOfTheTravelSweepsAFaderAcrossItsRange)
+{
+    for (int height : { 650, 800 })
+    {
+        auto panel = open (true, height);
+        const int travel = panel->getLayout().travel;
+        auto* fader = dynamic_cast<ImageSlider*> (panel->findControl (ids::filtercutoff));
+        setFromHost (ids::filtercutoff, 0.0f);
+        pumpMessages();
+        ASSERT_EQ (fader->getValue(), 0.0);
+        const auto c = centreOf (*fader);
+        drag (*fader, c, c - juce::Point<float> (0.0f, (float) travel), 16);
+        EXPECT_NEAR (value (ids::filtercutoff), 1.0f, 1e-3f) << height;
+    }
+}
