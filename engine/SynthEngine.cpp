@@ -392,6 +392,14 @@ void SynthEngine::noteOff (int note)
         arpeggiator->releaseKey (note);
 }
 
+void SynthEngine::releaseAllNotes()
+{
+    voiceManager->requestReset();
+    voiceManager->resetIfRequested();
+    arpeggiator->requestDropAll();
+    arpeggiator->applyPendingRequests();
+}
+
 void SynthEngine::renderSample (float& left, float& right) noexcept
 {
     left = 0.0f;
