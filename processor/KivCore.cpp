@@ -15,6 +15,7 @@
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/ProgramXml.h"
+#include "ui/editor/KivComponent.h"
 
 namespace
 {
@@ -543,7 +544,7 @@ void KivCore::pollFromMessageThread()
 //==============================================================================
 juce::AudioProcessorEditor* KivCore::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KivComponent (*this);
 }
 
 void KivCore::changeProgramName (int, const juce::String& newName)

@@ -12,7 +12,8 @@ cmake --build build -j "$jobs"
 # Tests never touch the real home folder: settings and presets go to a throw-away one.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
-HOME="$test_home" ctest --test-dir build --output-on-failure -j "$jobs"
+# The editor's window tests need a display: a virtual one, started here for the run.
+HOME="$test_home" LUMORA_REQUIRE_DISPLAY=1 xvfb-run -a ctest --test-dir build --output-on-failure -j "$jobs"
 
 # The same unit suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 bash scripts/test-sanitized.sh

@@ -1,0 +1,110 @@
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "host/HostedPlugin.h"
+#include "support/TemporaryHome.h"
+
+namespace
+{
+// A real window needs an X display; the test command starts a virtual one (xvfb-run) and sets
+// LUMORA_REQUIRE_DISPLAY, so there a missing display fails instead of skipping.
+#define LUMORA_NEED_DISPLAY()                                                     \
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())            \
+    {                                                                             \
+        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)                    \
+            FAIL() << "no display: run under xvfb-run -a";                        \
+        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)"; \
+    }
+
+/** What a JUCE application does at start-up and this test host does not get: X errors (a property
+    a window manager would own, say) are ignored instead of ending the process. libX11 is already
+    loaded by JUCE when a display is there. */
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
+            set ([] (void*, void*)
+                 { return 0; });
+}
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+/** Pumps until the condition holds or the time is up; true when it held. */
+template <typename Condition>
+bool pumpUntil (Condition condition, int milliseconds = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump (20);
+    }
+    return true;
+}
+} // namespace
+
+TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTimes)
+{
+    LUMORA_NEED_DISPLAY();
+
+    ignoreXErrors();
+    TemporaryHome home;
+    auto plugin = loadBuiltVst3();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+
+    for (int round = 0; round < 10; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr) << round;
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&]
+                                { return editor->isShowing() && editor->getWidth() > 100; }))
+            << round;
+        pump (150);
+
+        if (round == 0)
+        {
+            EXPECT_EQ (editor->getWidth(), 1195);
+            EXPECT_EQ (editor->getHeight(), 477);
+        }
+
+        if (round == 1)
+        {
+            // As a host does when the user drags its window: the plug-in answers with its own proportions.
+            editor->setSize (1400, 700);
+            pump (300);
+            const auto ratio = (double) editor->getWidth() / (double) editor->getHeight();
+            EXPECT_NEAR (ratio, 1195.0 / 477.0, 0.02) << editor->getWidth() << " x " << editor->getHeight();
+            EXPECT_NE (editor->getBounds().getHeight(), 700);
+        }
+
+        if (round > 1)
+        {
+            // The stored scale from the resize above brings the window back at that size.
+            EXPECT_GT (editor->getWidth(), 1195);
+            EXPECT_NEAR ((double) editor->getWidth() / (double) editor->getHeight(), 1195.0 / 477.0, 0.02);
+        }
+
+        editor.reset();
+        pump (50);
+    }
+
+    // The plug-in still plays after all of it.
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    plugin->processBlock (buffer, midi);
+    EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 512)));
+}

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include "processor/ParameterIds.h"
+#include "support/UiFixture.h"
+#include "ui/editor/KivComponent.h"
+#include "ui/toolkit/KivFonts.h"
+
+namespace
+{
+class KivComponentTest : public UiFixture
+{
+protected:
+    juce::PropertiesFile& settings() { return processor().getProperties().getUserSettings(); }
+
+    /** What is on disk, not what the settings object holds in memory. */
+    juce::String savedValue (const juce::String& key)
+    {
+        auto xml = juce::parseXML (home.settingsFile());
+        if (xml == nullptr)
+            return {};
+        for (auto* value : xml->getChildIterator())
+            if (value->getStringAttribute ("name") == key)
+                return value->getStringAttribute ("val");
+        return {};
+    }
+
+    std::unique_ptr<KivComponent> open() { return std::unique_ptr<KivComponent> (dynamic_cast<KivComponent*> (processor().createEditor())); }
+
+    static float panelScale (KivComponent& editor) { return editor.getPanel().getTransform().mat00; }
+};
+} // namespace
+
+TEST_F (KivComponentTest, FirstOpenWithoutSettingsHidesTheKeyboardAtScaleOne)
+{
+    EXPECT_TRUE (processor().hasEditor());
+    auto editor = open();
+    ASSERT_NE (editor, nullptr);
+
+    EXPECT_EQ (editor->getWidth(), 1195);
+    EXPECT_EQ (editor->getHeight(), 477);
+    EXPECT_EQ (editor->getPanel().getWidth(), 1195);
+    EXPECT_EQ (editor->getPanel().getHeight(), 477);
+    EXPECT_FALSE (editor->getPanel().isKeyboardVisible());
+    EXPECT_EQ (editor->getKeyboardButton().getButtonText(), "SHOW KEYB");
+    EXPECT_TRUE (editor->getKeyboardButton().getToggleState());
+    EXPECT_EQ (editor->getKeyboardButton().getParentComponent(), &editor->getPanel());
+    EXPECT_FLOAT_EQ (panelScale (*editor), 1.0f);
+    EXPECT_TRUE (editor->isResizable());
+    EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1195.0 / 477.0);
+    EXPECT_EQ (editor->getConstrainer()->getMinimumWidth(), 298);
+    EXPECT_EQ (editor->getConstrainer()->getMaximumHeight(), 2000);
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->getKivLookAndFeel());
+    EXPECT_EQ (editor->getKivLookAndFeel().findColour (juce::PopupMenu::backgroundColourId).getARGB(), 0xff262323u);
+}
+
+TEST_F (KivComponentTest, StoredScaleAndKeyboardAreRestoredAndTheScaleStoredBackWithoutDrift)
+{
+    const struct
+    {
+        double stored;
+        bool keyboard;
+        int width, height;
+        float scale;
+    } cases[] = {
+        { 1.5, true, 1792, 975, 1.5f },
+        { 10.0, false, 7170, 2862, 6.0f },
+        { 0.01, false, 119, 47, 0.1f },
+        { 0.5, true, 597, 325, 0.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        settings().setValue ("scale", c.stored);
+        settings().setValue (ParameterIds::keyboardvisible, c.keyboard);
+        auto editor = open();
+        EXPECT_EQ (editor->getWidth(), c.width) << c.stored;
+        EXPECT_EQ (editor->getHeight(), c.height) << c.stored;
+        EXPECT_EQ (editor->getPanel().getHeight(), c.keyboard ? 650 : 477) << c.stored;
+        EXPECT_FLOAT_EQ (panelScale (*editor), c.scale) << c.stored;
+        EXPECT_EQ (editor->getKeyboardButton().getButtonText(), c.keyboard ? "HIDE KEYB" : "SHOW KEYB");
+
+        editor->timerCallback();
+        const auto stored = (float) settings().getDoubleValue ("scale");
+        EXPECT_FLOAT_EQ (stored, juce::jlimit (0.1f, 6.0f, (float) c.width * KivComponent::widthToScale)) << c.stored;
+        EXPECT_EQ (editor->getWidth(), c.width);
+
+        // Reopening at the stored scale gives the same size again.
+        editor.reset();
+        auto again = open();
+        EXPECT_EQ (again->getWidth(), c.width) << c.stored;
+    }
+}
+
+TEST_F (KivComponentTest, KeyboardButtonSavesTheSettingAndResizes)
+{
+    auto editor = open();
+    auto& button = editor->getKeyboardButton();
+    button.setBounds (232, 438, 100, 22);
+
+    click (button);
+    EXPECT_EQ (savedValue (ParameterIds::keyboardvisible), "1");
+    EXPECT_EQ (button.getButtonText(), "HIDE KEYB");
+    EXPECT_EQ (editor->getWidth(), 1195);
+    EXPECT_EQ (editor->getHeight(), 650);
+    EXPECT_TRUE (editor->getPanel().isKeyboardVisible());
+    EXPECT_DOUBLE_EQ (editor->getConstrainer()->getFixedAspectRatio(), 1195.0 / 650.0);
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_LE (editor->getTimerInterval(), 1);
+
+    editor->timerCallback();
+    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (232, 438, 100, 22));
+    EXPECT_FALSE (editor->isTimerRunning());
+
+    click (button);
+    EXPECT_EQ (savedValue (ParameterIds::keyboardvisible), "0");
+    EXPECT_EQ (button.getButtonText(), "SHOW KEYB");
+    EXPECT_EQ (editor->getHeight(), 477);
+}
+
+TEST_F (KivComponentTest, ResizingStoresTheScaleOnlyAfterThePause)
+{
+    auto editor = open();
+    editor->timerCallback();
+    const auto before = savedValue ("scale");
+
+    editor->setSize (1400, 559);
+    editor->setSize (1493, 596);
+    EXPECT_TRUE (editor->isTimerRunning());
+    EXPECT_EQ (editor->getTimerInterval(), 100);
+    EXPECT_EQ (savedValue ("scale"), before);
+    EXPECT_FLOAT_EQ (panelScale (*editor), 1.0f);
+
+    editor->timerCallback();
+    EXPECT_NEAR (savedValue ("scale").getDoubleValue(), 1.2494, 1.0e-4);
+    EXPECT_FLOAT_EQ (panelScale (*editor), 1493.0f * KivComponent::widthToScale);
+    EXPECT_EQ (editor->getWidth(), 1493);
+}
+
+TEST_F (KivComponentTest, EditorPaintsThePanelWithItsTitle)
+{
+    auto editor = open();
+    editor->timerCallback();
+    const auto image = paint (*editor);
+    ASSERT_EQ (image.getWidth(), 1195);
+    ASSERT_EQ (image.getHeight(), 477);
+
+    int titlePixels = 0;
+    const auto box = KivScalableComponent::titleBox().getIntersection (image.getBounds());
+    for (int y = box.getY(); y < box.getBottom(); ++y)
+        for (int x = box.getX(); x < box.getRight(); ++x)
+            titlePixels += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_GT (titlePixels, 500);
+    EXPECT_EQ (image.getPixelAt (1100, 10).getARGB(), 0xff1a1a1bu);
+}
+
+TEST_F (KivComponentTest, OpenAndCloseTenTimesLeavesNothingBehind)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        auto editor = open();
+        editor->getPanel().getDisplay().showParameter (ParameterIds::filtercutoff, 0.5f);
+        editor->getPanel().getDisplay().timerCallback();
+        if (i % 2 == 1)
+            click (editor->getKeyboardButton());
+        paint (*editor);
+    }
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), nullptr);
+    EXPECT_EQ (dynamic_cast<KivLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+}
+
+TEST_F (KivComponentTest, TwoInstancesClosedInEitherOrderKeepTheOtherOnTheEmbeddedFonts)
+{
+    TemporaryHome secondHome;
+    KivCore second;
+
+    for (bool newestFirst : { true, false })
+    {
+        auto first = open();
+        auto other = std::unique_ptr<KivComponent> (dynamic_cast<KivComponent*> (second.createEditor()));
+        auto& survivor = newestFirst ? *first : *other;
+        (newestFirst ? other : first).reset();
+
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &survivor.getKivLookAndFeel()) << newestFirst;
+        EXPECT_EQ (&survivor.getLookAndFeel(), &survivor.getKivLookAndFeel());
+        juce::Typeface::clearTypefaceCache();
+        EXPECT_EQ (makeFont (14.0f, true, defaultTypefaceName).getTypefacePtr()->getName(), "DejaVu Sans");
+        EXPECT_EQ (makeFont (14.0f, true, defaultTypefaceName).getTypefacePtr()->getStyle(), "Bold");
+
+        first.reset();
+        other.reset();
+        EXPECT_EQ (dynamic_cast<KivLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    }
+}

@@ -1,0 +1,134 @@
+// Writes a PNG of the plug-in's editor: the processor and its editor are built in this process, in a
+// throw-away home folder, so the user's own settings and presets are never read or changed.
+#include <cstdlib>
+#include <iostream>
+
+#include "processor/KivCore.h"
+#include "processor/ParameterIds.h"
+#include "ui/editor/KivComponent.h"
+
+namespace
+{
+int usage()
+{
+    std::cerr << "usage: lumora-snapshot <out.png> [--scale s] [--keyboard shown|hidden] [--preset file]\n"
+                 "  --scale     editor scale, 0.1 to 6 (default 1)\n"
+                 "  --keyboard  on-screen keyboard shown or hidden (default hidden)\n"
+                 "  --preset    a preset file to load before the picture is taken\n";
+    return 2;
+}
+
+// Preset files are small documents; anything larger is not one.
+constexpr juce::int64 largestPresetFile = 4 * 1024 * 1024;
+
+juce::File argumentFile (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+}
+
+/** Points HOME at a fresh folder for the life of the tool and removes it afterwards. */
+struct PrivateHome
+{
+    PrivateHome()
+    {
+        folder.createDirectory();
+        setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~PrivateHome() { folder.deleteRecursively(); }
+
+    juce::File folder = juce::File::createTempFile ("lumora-snapshot-home");
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+
+    if (args.isEmpty() || args[0].startsWith ("-"))
+        return usage();
+
+    const auto out = argumentFile (args[0]);
+    float scale = 1.0f;
+    bool keyboard = false;
+    juce::String presetPath;
+
+    for (int i = 1; i < args.size(); ++i)
+    {
+        const auto& a = args[i];
+        if (i + 1 >= args.size())
+            return usage();
+        const auto value = args[++i];
+        if (a == "--scale")
+        {
+            scale = value.getFloatValue();
+            if (! (scale >= 0.1f && scale <= 6.0f))
+            {
+                std::cerr << "scale must lie between 0.1 and 6: " << value << "\n";
+                return 2;
+            }
+        }
+        else if (a == "--keyboard" && (value == "shown" || value == "hidden"))
+            keyboard = value == "shown";
+        else if (a == "--preset")
+            presetPath = value;
+        else
+            return usage();
+    }
+
+    PrivateHome home;
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+
+    auto core = std::make_unique<KivCore>();
+    auto& settings = core->getProperties().getUserSettings();
+    settings.setValue (core->getProperties().scaleKey, (double) scale);
+    settings.setValue (ParameterIds::keyboardvisible, keyboard);
+
+    if (presetPath.isNotEmpty())
+    {
+        const auto file = argumentFile (presetPath);
+        if (! file.existsAsFile() || file.getSize() > largestPresetFile)
+        {
+            std::cerr << "not a preset file: " << presetPath << "\n";
+            return 1;
+        }
+        const auto text = file.loadFileAsString();
+        if (juce::parseXML (text) == nullptr)
+        {
+            std::cerr << "not a program document: " << presetPath << "\n";
+            return 1;
+        }
+        core->loadPreset (text, file.getFullPathName(), file.getFileNameWithoutExtension());
+    }
+
+    int result = 0;
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (core->createEditor());
+        auto* kivEditor = dynamic_cast<KivComponent*> (editor.get());
+        if (kivEditor == nullptr)
+        {
+            std::cerr << "the processor made no editor of its own\n";
+            return 1;
+        }
+
+        // What the editor's and the readout's timers would have done by the time anyone looks.
+        kivEditor->timerCallback();
+        kivEditor->getPanel().getDisplay().timerCallback();
+
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        out.getParentDirectory().createDirectory();
+        out.deleteFile();
+        juce::FileOutputStream stream (out);
+        juce::PNGImageFormat png;
+        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        {
+            std::cerr << "cannot write " << out.getFullPathName() << "\n";
+            result = 1;
+        }
+        else
+            std::cout << "wrote " << out.getFullPathName() << ": " << image.getWidth() << " x " << image.getHeight() << "\n";
+    }
+    core.reset();
+    return result;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ui/editor/KivScalableComponent.h"
+#include "ui/toolkit/KivLookAndFeel.h"
+
+class KivCore;
+class KivPropertiesBase;
+
+/** The plug-in's editor: shows the front panel at any window size through one uniform scale,
+    keeps the aspect ratio, remembers the scale and the keyboard's visibility in the settings, and
+    owns the look-and-feel the whole user interface uses. */
+class KivComponent : public juce::AudioProcessorEditor,
+                     public juce::Button::Listener,
+                     public juce::Timer
+{
+public:
+    static constexpr float widthToScale = 0.0008368201f;
+
+    explicit KivComponent (KivCore& processor);
+    ~KivComponent() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void timerCallback() override;
+
+    /** Sizes window and panel for a design height (650 with the keyboard, 477 without). */
+    void resizeForKeyboard (int height);
+
+    KivScalableComponent& getPanel() noexcept { return *panel; }
+    juce::Button& getKeyboardButton() noexcept { return *keyboardButton; }
+    KivLookAndFeel& getKivLookAndFeel() noexcept { return *lookAndFeel; }
+
+private:
+    float storedScale();
+
+    std::unique_ptr<KivLookAndFeel> lookAndFeel;
+    std::unique_ptr<KivScalableComponent> panel;
+    std::unique_ptr<juce::Button> keyboardButton;
+    KivPropertiesBase& settings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivComponent)
+};
