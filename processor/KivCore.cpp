@@ -49,6 +49,7 @@ KivCore::KivCore()
     midiOutBuffer = std::make_unique<MidiOutBuffer>();
     midiProcessor = std::make_unique<KivMidiProcessorBase> (*params);
     mpeProcessor = std::make_unique<KivMpeProcessor>();
+    mpeKeyboardInput = std::make_unique<MpeKeyboardHandOver> (*mpeProcessor);
 
     auto engine = std::make_unique<SynthEngine> (*params, *this, *midiOutBuffer, mpeProcessor->getNotes(), engineSampleRate);
     params->forEachParameter ([this, &engine] (const juce::String& id, juce::AudioParameterFloat& parameter)
@@ -188,6 +189,7 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     mpeProcessor->applyPendingModeChange();
     keyboardState.processNextMidiBuffer (midi, 0, juce::jmax (1, numSamples), true);
+    mpeKeyboardInput->addPendingTo (midi);
     midiProcessor->beginBlock (midi);
     applyHostPosition();
 

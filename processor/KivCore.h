@@ -13,6 +13,7 @@
 #include "processor/KivMidiProcessorBase.h"
 #include "processor/KivMpeProcessor.h"
 #include "processor/MidiOutBuffer.h"
+#include "processor/MpeKeyboardHandOver.h"
 #include "processor/NoteExpressionCapabilities.h"
 #include "processor/Params.h"
 #include "processor/PresetSelectorInterface.h"
@@ -106,6 +107,8 @@ public:
     Params& getParams() noexcept { return *params; }
     KivMidiProcessorBase& getMidiProcessor() noexcept { return *midiProcessor; }
     KivMpeProcessor& getMpeProcessor() noexcept { return *mpeProcessor; }
+    /** The instrument the on-screen MPE keyboard plays (message thread); its notes reach the engine in the next block. */
+    MpeKeyboardHandOver& getMpeKeyboardInput() noexcept { return *mpeKeyboardInput; }
     SynthEngine& getSynthEngine() noexcept { return *synthEngine; }
     DelayEngine& getDelayEngine() noexcept { return *delayEngine; }
     ReverbEngine& getReverbEngine() noexcept { return *reverbEngine; }
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<Params> params;
     juce::MidiKeyboardState keyboardState;
     std::unique_ptr<KivMpeProcessor> mpeProcessor;
+    std::unique_ptr<MpeKeyboardHandOver> mpeKeyboardInput;
     std::unique_ptr<KivAAXClientExtensions> aaxClientExtensions;
     std::unique_ptr<SynthEngine> synthEngine;
     std::unique_ptr<KivMidiProcessorBase> midiProcessor;

@@ -16,4 +16,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
-HOME="$test_home" ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# Under a virtual display too, so the tests that need a real window run here as well.
+HOME="$test_home" LUMORA_REQUIRE_DISPLAY=1 xvfb-run -a ctest --test-dir build-sanitize --output-on-failure -j "$jobs"

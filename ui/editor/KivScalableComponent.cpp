@@ -2,6 +2,7 @@
 
 #include "processor/KivCore.h"
 #include "ui/toolkit/KivFonts.h"
+#include "ui/toolkit/KivMomentaryPress.h"
 
 KivScalableComponent::KivScalableComponent (KivCore& processorToUse, juce::Component* editor)
     : tuningStatusLabel ({}, {}),
@@ -17,6 +18,8 @@ KivScalableComponent::~KivScalableComponent()
 {
     // No status tick may run on a half-destroyed panel.
     stopTimer();
+    // A control still held when the editor closes ends its change gesture while its binding exists.
+    KivMomentaryPress::releaseAllHeld (*this);
 }
 
 void KivScalableComponent::initialize (juce::Component*)
