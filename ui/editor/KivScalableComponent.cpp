@@ -1,8 +1,10 @@
 #include "ui/editor/KivScalableComponent.h"
 
 #include "processor/KivCore.h"
-#include "ui/toolkit/KivFonts.h"
+#include "ui/editor/PanelArtwork.h"
+#include "ui/editor/PanelPainter.h"
 #include "ui/toolkit/KivMomentaryPress.h"
+#include "ui/toolkit/KivTextures.h"
 
 KivScalableComponent::KivScalableComponent (KivCore& processorToUse, juce::Component* editor)
     : tuningStatusLabel ({}, {}),
@@ -24,6 +26,7 @@ KivScalableComponent::~KivScalableComponent()
 
 void KivScalableComponent::initialize (juce::Component*)
 {
+    overlayImage = KivTextures::makeSpeckle (60, 60, 0.6f, 18, 0x4c756d);
     startTimer (40);
 }
 
@@ -40,24 +43,16 @@ int KivScalableComponent::getEffectLockButtonY() const noexcept
 
 void KivScalableComponent::paint (juce::Graphics& g)
 {
-    if (backgroundGradient.getNumColours() > 0)
-        g.setGradientFill (backgroundGradient);
-    else
-        g.setColour (backgroundColour);
-    g.fillAll();
-
-    auto title = makeFont (35.0f, true, titleTypefaceName);
-    title.setHorizontalScale (1.3f);
-    g.setFont (title);
-    g.setColour (juce::Colour (0xffaaaaaa));
-    g.drawText ("Kiv-Lumora", titleBox().toFloat(), juce::Justification::topLeft, true);
-
-    g.setColour (backgroundColour);
-    for (float y = 4.0f; y < 40.0f; y = y + 1.6f + 0.0075f * y * y)
-        g.fillRect (0.0f, y, 380.0f, y * 0.1f);
+    PanelPainter::paintPanel (g, layout, backgroundGradient, backgroundColour, tickColour);
 }
 
-void KivScalableComponent::paintOverChildren (juce::Graphics&) {}
+void KivScalableComponent::paintOverChildren (juce::Graphics& g)
+{
+    if (! overlayImage.isValid())
+        return;
+    g.setTiledImageFill (overlayImage, 0, 0, 0.8f);
+    g.fillRect (getLocalBounds());
+}
 
 void KivScalableComponent::focusOfChildComponentChanged (FocusChangeType cause)
 {
@@ -67,10 +62,9 @@ void KivScalableComponent::focusOfChildComponentChanged (FocusChangeType cause)
 
 void KivScalableComponent::resized()
 {
-    if (keyboardVisible)
-        display->setBounds (21, 229, 192, 80);
-    else
-        display->setBounds (16, 415, 200, 22);
+    layout = PanelLayout::compute (getWidth(), getHeight(), keyboardVisible);
+    display->setBounds (layout["display"]);
+    backgroundGradient = PanelArtwork::backgroundGradient (getWidth(), getHeight(), backgroundColour);
     repaint();
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/editor/PanelLayout.h"
 #include "ui/toolkit/KivDisplay.h"
 
 class KivCore;
@@ -64,6 +65,7 @@ private:
     // section and the attachments of the panel controls go here, in that order.
     juce::Colour tickColour{ 0xff888888 };
     juce::Image overlayImage;
+    PanelLayout layout;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivScalableComponent)
 };

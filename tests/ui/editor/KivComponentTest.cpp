@@ -150,7 +150,11 @@ TEST_F (KivComponentTest, EditorPaintsThePanelWithItsTitle)
         for (int x = box.getX(); x < box.getRight(); ++x)
             titlePixels += image.getPixelAt (x, y).getBrightness() > 0.5f ? 1 : 0;
     EXPECT_GT (titlePixels, 500);
-    EXPECT_EQ (image.getPixelAt (1100, 10).getARGB(), 0xff1a1a1bu);
+    // Far from any control: the dark background gradient under a faint grain.
+    const auto background = image.getPixelAt (1188, 60);
+    EXPECT_EQ (background.getAlpha(), 0xff);
+    for (auto channel : { background.getRed(), background.getGreen(), background.getBlue() })
+        EXPECT_NEAR (channel, 0x1f, 12);
 }
 
 TEST_F (KivComponentTest, OpenAndCloseTenTimesLeavesNothingBehind)
