@@ -49,6 +49,29 @@ public:
     RelaxedAtomic<float> releaseFactor{ 1.0f };
     RelaxedAtomic<PanGains> panGains{ PanGains{} };
 
+    /** One side of panGains, read as a float. A voice reads panGains once per sample instead, so
+        both sides come from the same write. */
+    class PanGainReader
+    {
+    public:
+        PanGainReader (const RelaxedAtomic<PanGains>& gainsToRead, bool leftSide) noexcept : gains (gainsToRead), left (leftSide) {}
+        PanGainReader (const PanGainReader&) = delete;
+        PanGainReader& operator= (const PanGainReader&) = delete;
+
+        operator float() const noexcept
+        {
+            const auto g = gains.load();
+            return left ? g.left : g.right;
+        }
+        float operator()() const noexcept { return *this; }
+
+    private:
+        const RelaxedAtomic<PanGains>& gains;
+        const bool left;
+    };
+    const PanGainReader leftGain{ panGains, true };
+    const PanGainReader rightGain{ panGains, false };
+
     /** A voice using this set has started a note (the calibration view highlights it). */
     RelaxedAtomic<bool> active{ false };
 
@@ -122,9 +145,6 @@ public:
         }
         return 0.5f;
     }
-
-    float leftGain() const noexcept { return panGains.load().left; }
-    float rightGain() const noexcept { return panGains.load().right; }
 
     void resetToDefaults() noexcept
     {

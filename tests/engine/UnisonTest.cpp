@@ -62,7 +62,7 @@ TEST (Unison, WithoutUnisonBothSidesCarryTheSameSampleTimesThePanGains)
     h.engine->noteOn (1, 60, 1.0f);
     const auto [left, right] = h.render (4800);
     const auto& tuning = h.state().voiceTunings.items[0];
-    const double expectedRatio = tuning.rightGain() / tuning.leftGain();
+    const double expectedRatio = tuning.rightGain / tuning.leftGain;
     EXPECT_NEAR (AudioAnalysis::rms (right, 480) / AudioAnalysis::rms (left, 480), expectedRatio, 0.01);
 }
 

@@ -33,14 +33,14 @@ TEST (VoiceTuning, DerivedValuesFollowTheUserValues)
 
     VoiceTuning t;
     t.setPan (0.0f);
-    EXPECT_FLOAT_EQ (t.leftGain(), 1.3333334f);
-    EXPECT_FLOAT_EQ (t.rightGain(), 0.0f);
+    EXPECT_FLOAT_EQ (t.leftGain, 1.3333334f);
+    EXPECT_FLOAT_EQ (t.rightGain, 0.0f);
     t.setPan (0.5f);
-    EXPECT_FLOAT_EQ (t.leftGain(), 1.0f);
-    EXPECT_FLOAT_EQ (t.rightGain(), 1.0f);
+    EXPECT_FLOAT_EQ (t.leftGain, 1.0f);
+    EXPECT_FLOAT_EQ (t.rightGain, 1.0f);
     t.setPan (1.0f);
-    EXPECT_FLOAT_EQ (t.leftGain(), 0.0f);
-    EXPECT_FLOAT_EQ (t.rightGain(), 1.3333334f);
+    EXPECT_FLOAT_EQ (t.leftGain, 0.0f);
+    EXPECT_FLOAT_EQ (t.rightGain, 1.3333334f);
 }
 
 TEST (VoiceTuning, EveryFieldWritesItsValueAndDerivedValues)

@@ -162,8 +162,8 @@ TEST (ProgramXmlReader, CalibrationSets)
     const auto& sets = parts.voiceTunings.items;
     EXPECT_FLOAT_EQ (sets[0].cutoff, 0.25f);
     EXPECT_FLOAT_EQ (sets[0].cutoffOffset, -0.0625f);
-    EXPECT_FLOAT_EQ (sets[0].leftGain(), 4.0f / 3.0f);
-    EXPECT_FLOAT_EQ (sets[0].rightGain(), 0.0f);
+    EXPECT_FLOAT_EQ (sets[0].leftGain, 4.0f / 3.0f);
+    EXPECT_FLOAT_EQ (sets[0].rightGain, 0.0f);
     EXPECT_FLOAT_EQ (sets[1].detune, 0.75f);
     EXPECT_FLOAT_EQ (sets[1].cutoff, 0.5f);
 
@@ -173,7 +173,7 @@ TEST (ProgramXmlReader, CalibrationSets)
     EXPECT_FLOAT_EQ (sets[2].decay, 1.0f);
     EXPECT_FLOAT_EQ (sets[2].release, 0.5f);
     EXPECT_FLOAT_EQ (sets[2].pan, 1.0f);
-    EXPECT_FLOAT_EQ (sets[2].leftGain(), 0.0f);
+    EXPECT_FLOAT_EQ (sets[2].leftGain, 0.0f);
     EXPECT_FLOAT_EQ (sets[2].decayFactor, 1.5f);
 
     for (size_t i = 3; i < 6; ++i)
