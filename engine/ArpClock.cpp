@@ -39,6 +39,10 @@ float usableRate (float sampleRate) noexcept { return sampleRate > 0.0f && std::
 
 // Ticks per step are the integer part of 6 ÷ the single-precision multiplier, so the dotted rates
 // count one tick short (35 for "1/4.").
+float freeRateHz (float v) noexcept { return std::exp (2.9957323f * v) * 1.2631578f - 0.26315784f; }
+
+int syncedIndex (float v) noexcept { return std::clamp (static_cast<int> (std::floor (17.0f * v + 0.5f)), 0, 17); }
+
 int ticksFor (float multiplier) noexcept { return std::max (1, static_cast<int> (6.0 / (double) multiplier)); }
 } // namespace
 
@@ -61,26 +65,32 @@ void ArpClock::updateRate (float v, bool isSynced, float engineTempo) noexcept
 {
     v = std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f;
     const double rate = sampleRate.load (std::memory_order_relaxed);
-    char buffer[32];
 
     if (! isSynced)
     {
         synced = false;
-        const float hz = std::exp (2.9957323f * v) * 1.2631578f - 0.26315784f;
-        increment = (double) hz / rate;
-        std::snprintf (buffer, sizeof (buffer), "%.2f Hz", static_cast<double> (hz));
+        increment = (double) freeRateHz (v) / rate;
     }
     else
     {
         synced = true;
         const double bpm = EngineTempo::usable (engineTempo);
         tempo = bpm;
-        const auto& entry = syncedSteps[std::clamp (static_cast<int> (std::floor (17.0f * v + 0.5f)), 0, 17)];
+        const auto& entry = syncedSteps[syncedIndex (v)];
         multiplier = (double) entry.multiplier;
         increment = (double) entry.multiplier * 4.0 * bpm / (rate * 60.0);
-        std::snprintf (buffer, sizeof (buffer), "%s", entry.label);
     }
-    text.set (buffer);
+}
+
+juce::String ArpClock::rateText (float v, bool isSynced)
+{
+    v = std::isfinite (v) ? std::clamp (v, 0.0f, 1.0f) : 0.0f;
+    if (isSynced)
+        return syncedSteps[syncedIndex (v)].label;
+
+    char buffer[32];
+    std::snprintf (buffer, sizeof (buffer), "%.2f Hz", static_cast<double> (freeRateHz (v)));
+    return buffer;
 }
 
 void ArpClock::syncToHostPosition (double hostTempo, double quarterNotePosition) noexcept

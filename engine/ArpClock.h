@@ -2,21 +2,25 @@
 
 #include <atomic>
 
-#include "processor/SharedText.h"
+#include <juce_core/juce_core.h>
 
 /** The arpeggiator's step clock: a phase that reaches 1 once per step, running free in hertz, at a
     note value of the tempo, following the host's position, or stepped by MIDI clock or channel-16
     notes.
 
-    Threads: the rate (increment, multiplier, sync flag, text) may be set on any thread and is held
-    in atomics; the phase, the tick counter and the step requests belong to the audio thread. */
+    Threads: the rate (increment, multiplier, sync flag) is derived on the audio thread (or where no
+    audio runs) and held in atomics for observers; the phase, the tick counter and the step requests
+    belong to the audio thread. */
 class ArpClock
 {
 public:
     explicit ArpClock (float sampleRate);
 
-    /** Any thread: the rate from the "arprate" value, free or synced to the tempo. */
+    /** Audio thread: the rate from the "arprate" value, free or synced to the tempo. */
     void updateRate (float arpRateValue, bool synced, float tempo) noexcept;
+
+    /** The display text of an "arprate" value ("5.39 Hz", "1/16"); any thread. */
+    static juce::String rateText (float arpRateValue, bool synced);
 
     /** Any thread, before audio: the new rate; the caller recomputes the increment. */
     void setSampleRate (float sampleRate) noexcept;
@@ -45,9 +49,6 @@ public:
     bool stepRequest = false;
     bool wrapped = false;
     int tickCounter = 0;
-
-    /** The display text of the rate ("5.39 Hz", "1/16"). */
-    AtomicText<31> text{ "13.00 Hz" };
 
 private:
     std::atomic<double> increment{ 0.0 };

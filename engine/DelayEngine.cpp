@@ -124,6 +124,7 @@ void DelayEngine::DelayLine::build (float rate)
     const float memoryRate = EffectSampleRates::forMemory (rate);
     buffer.assign ((size_t) std::floor (4.0f * memoryRate + 1.0f), 0.0f);
     writePosition = static_cast<int> (buffer.size()) - 1;
+    writtenSinceClear = static_cast<int> (buffer.size());
 
     smootherSteps = (double) rate * 2000.0 / 44100.0;
     smootherCoefficient = 1.0 / (smootherSteps + 1.0);
@@ -160,7 +161,9 @@ void DelayEngine::DelayLine::setTone (float v) noexcept
 
 void DelayEngine::DelayLine::clear() noexcept
 {
-    std::fill (buffer.begin(), buffer.end(), 0.0f);
+    // Filling 4 s of memory in one sample is a dropout at high rates: the line instead reads as
+    // silence wherever nothing has been written since, which sounds the same.
+    writtenSinceClear = 0;
     writePosition = static_cast<int> (buffer.size()) - 1;
     lowPass1 = lowPass2 = dcLastInput = dcLastOutput = 0.0f;
 }
@@ -175,7 +178,11 @@ float DelayEngine::DelayLine::process (float x, float targetTime, float feedback
     int readPosition = writePosition - offset;
     if (readPosition < 0)
         readPosition += length;
-    const float delayed = buffer[(size_t) readPosition];
+    // The newest sample is one back, the oldest (offset 0) a whole line back.
+    const bool written = writtenSinceClear >= length || (offset >= 1 && offset <= writtenSinceClear);
+    const float delayed = written ? buffer[(size_t) readPosition] : 0.0f;
+    if (writtenSinceClear < length)
+        ++writtenSinceClear;
 
     const float u = feedback * delayed + x;
     lowPass1 += toneCoefficient * (u - lowPass1);

@@ -17,7 +17,8 @@ class Params;
     lines belong to the audio thread. Their memory is allocated by prepare (called where the host
     does not process, e.g. prepareToPlay) or, as a fallback, by setSampleRate at the start of a
     block when the rate changed without a prepare. Clearing is requested and done by the audio
-    thread. */
+    thread; a clear costs no more than a sample, since the line then reads as silence wherever it
+    has not been written since. */
 class DelayEngine : public juce::AudioProcessorValueTreeState::Listener,
                     public StereoSampleEffect
 {
@@ -57,6 +58,7 @@ private:
     {
         std::vector<float> buffer;
         int writePosition = 0;
+        int writtenSinceClear = 0; // samples written since the last clear, up to the length
         float sampleRate = 0.0f;
         double smootherSteps = 0.0;
         double smootherCoefficient = 1.0;

@@ -55,6 +55,10 @@ constexpr SyncedRate syncedRates[32] = {
 float randomBipolar() noexcept { return static_cast<float> (KivRandom::next()) * 6.103702e-05f - 1.0f; }
 
 float usableRate (float sampleRate) noexcept { return sampleRate > 0.0f && std::isfinite (sampleRate) ? sampleRate : 44100.0f; }
+
+float freeRateHz (float r) noexcept { return std::exp2 (4.9068904f * r) * 0.68962073f - 0.68862075f; }
+
+int syncedIndex (float r) noexcept { return std::clamp (static_cast<int> (std::floor (31.0 * (double) r + 0.5)), 0, 31); }
 } // namespace
 
 Lfo::Lfo (EngineState& state, float initialRate)
@@ -82,27 +86,33 @@ void Lfo::setSampleRate (float newRate) noexcept
 void Lfo::updateRate() noexcept
 {
     const float r = std::clamp (static_cast<float> (engineState.lfoRate), 0.0f, 1.0f);
-    char buffer[32];
     double newRate;
 
     if (engineState.lfoTriggerMode > 0)
     {
-        const float hz = std::exp2 (4.9068904f * r) * 0.68962073f - 0.68862075f;
-        newRate = hz;
-        std::snprintf (buffer, sizeof (buffer), "%.2f Hz", static_cast<double> (hz));
+        newRate = freeRateHz (r);
     }
     else
     {
-        const int index = std::clamp (static_cast<int> (std::floor (31.0 * (double) r + 0.5)), 0, 31);
         const float beatsPerSecondTimesFour = static_cast<float> (EngineTempo::usable (engineState.tempo) * 0.06666666666666667);
-        newRate = (double) beatsPerSecondTimesFour * syncedRates[index].multiplier;
-        std::snprintf (buffer, sizeof (buffer), "%s", syncedRates[index].label);
+        newRate = (double) beatsPerSecondTimesFour * syncedRates[syncedIndex (r)].multiplier;
     }
 
     rate.store (newRate, std::memory_order_relaxed);
     tables.increment.store (newRate * LfoWaveTables::stepsPerCycle / (double) tables.sampleRate.load (std::memory_order_relaxed),
                             std::memory_order_relaxed);
-    text.set (buffer);
+}
+
+juce::String Lfo::rateText (int triggerMode, float rateValue)
+{
+    const float r = std::isfinite (rateValue) ? std::clamp (rateValue, 0.0f, 1.0f) : 0.0f;
+    if (triggerMode > 0)
+    {
+        char buffer[32];
+        std::snprintf (buffer, sizeof (buffer), "%.2f Hz", static_cast<double> (freeRateHz (r)));
+        return buffer;
+    }
+    return syncedRates[syncedIndex (r)].label;
 }
 
 void Lfo::restart (bool restartDelay) noexcept

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "engine/LfoWaveTables.h"
-#include "processor/SharedText.h"
+#include <juce_core/juce_core.h>
 
 struct EngineState;
 
@@ -13,15 +13,19 @@ struct EngineState;
     the tempo; note-ons and arpeggiator steps restart its delay and, in the synced and
     note-triggered modes, its phase.
 
-    Threads: tick and restart run on the audio thread. updateRate may run on any thread; it writes
-    only the increment (atomic) and the rate text (lock-free), never the phase. */
+    Threads: tick, restart and updateRate run on the audio thread (updateRate also where no audio
+    runs: construction, a sample-rate change); parameter changes only set the inputs in EngineState
+    and ask the engine for an update, so the rate always comes from one consistent set of inputs. */
 class Lfo
 {
 public:
     Lfo (EngineState& engineState, float sampleRate);
 
-    /** Recomputes rate, increment and text from the trigger mode, rate and tempo in EngineState. */
+    /** Recomputes rate and increment from the trigger mode, rate and tempo in EngineState. */
     void updateRate() noexcept;
+
+    /** The display text of a rate value in a trigger mode ("3.09 Hz", "1/16T"); any thread. */
+    static juce::String rateText (int triggerMode, float rateValue);
 
     /** Audio thread. */
     void restart (bool restartDelay) noexcept;
@@ -31,9 +35,6 @@ public:
     double getRate() const noexcept { return rate.load (std::memory_order_relaxed); }
     double getIncrement() const noexcept { return tables.increment.load (std::memory_order_relaxed); }
     float getFade() const noexcept { return fade; }
-
-    /** The display text of the rate ("3.09 Hz", "1/16T"). */
-    AtomicText<31> text{ "-" };
 
 private:
     LfoWaveTables tables;

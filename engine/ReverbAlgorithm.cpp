@@ -63,9 +63,9 @@ void ReverbAlgorithm::AllPassLine::build (int newLength)
     index = 0;
 }
 
-float ReverbAlgorithm::AllPassLine::process (float x) noexcept
+float ReverbAlgorithm::AllPassLine::process (float x, int writtenSinceClear) noexcept
 {
-    const float d = buffer[(size_t) index];
+    const float d = writtenSinceClear >= length ? buffer[(size_t) index] : 0.0f;
     const float written = x + 0.68f * d;
     buffer[(size_t) index] = written;
     if (++index >= length)
@@ -154,6 +154,14 @@ ReverbAlgorithm::ReverbAlgorithm (float rate)
         allPassesRight[(size_t) k].build (length);
     }
 
+    for (const auto* combs : { &combsLeft, &combsRight })
+        for (const auto& line : *combs)
+            longestLine = std::max (longestLine, line.length);
+    for (const auto* chain : { &allPassesLeft, &allPassesRight })
+        for (const auto& line : *chain)
+            longestLine = std::max (longestLine, line.length);
+    writtenSinceClear = longestLine;
+
     for (auto* modulators : { &modulatorsLeft, &modulatorsRight })
         for (int k = 0; k < numCombs; ++k)
         {
@@ -172,12 +180,9 @@ ReverbAlgorithm::ReverbAlgorithm (float rate)
 
 void ReverbAlgorithm::clearLines() noexcept
 {
-    for (auto* combs : { &combsLeft, &combsRight })
-        for (auto& comb : *combs)
-            std::fill (comb.buffer.begin(), comb.buffer.end(), 0.0f);
-    for (auto* chain : { &allPassesLeft, &allPassesRight })
-        for (auto& line : *chain)
-            std::fill (line.buffer.begin(), line.buffer.end(), 0.0f);
+    // No filling of memory here (a megabyte at 192 kHz, in one sample): until every line has been
+    // written through once, what was written before the clear reads as silence.
+    writtenSinceClear = 0;
 }
 
 void ReverbAlgorithm::process (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
@@ -214,6 +219,7 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
     const float highPassed = highPass.process (preDelayLine.state, 10.0f + 20000.0f * settings.highPassAmount);
     const float toned = lowPass.process (highPassed, 10.0f + 20000.0f * settings.lowPassAmount);
 
+    const bool fresh = writtenSinceClear < longestLine;
     const float feedback = 0.99f * settings.decay;
     const float base = 0.495f * settings.decay;
     const float depth = 0.1f * settings.modulationDepth;
@@ -231,7 +237,14 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
         if (read < 0)
             read += n;
         const int behind = read == 0 ? n - 1 : read - 1;
-        const float v = line.buffer[(size_t) read] + (line.buffer[(size_t) behind] - line.buffer[(size_t) read]) * f;
+        float newer = line.buffer[(size_t) read], older = line.buffer[(size_t) behind];
+        if (fresh)
+        {
+            const int distance = std::min (static_cast<int> (whole), n - 1);
+            newer = distance <= writtenSinceClear ? newer : 0.0f;
+            older = distance + 1 <= writtenSinceClear ? older : 0.0f;
+        }
+        const float v = newer + (older - newer) * f;
 
         line.state = (line.state - v) * (line.gain * 0.05f) + v;
         line.buffer[(size_t) line.writeIndex] = line.state * feedback + toned;
@@ -253,9 +266,11 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
     float xRight = sumRight;
     for (int k = 0; k < numAllPasses; ++k)
     {
-        xLeft = allPassesLeft[(size_t) k].process (xLeft);
-        xRight = allPassesRight[(size_t) k].process (xRight);
+        xLeft = allPassesLeft[(size_t) k].process (xLeft, writtenSinceClear);
+        xRight = allPassesRight[(size_t) k].process (xRight, writtenSinceClear);
     }
+    if (fresh)
+        ++writtenSinceClear;
 
     const float mix = settings.allPassMix;
     wetLeft = (1.0f - mix) * sumLeft + mix * xLeft;

@@ -68,7 +68,7 @@ private:
         int index = 0;
 
         void build (int newLength);
-        float process (float x) noexcept;
+        float process (float x, int writtenSinceClear) noexcept;
     };
 
     struct RandomModulator
@@ -105,4 +105,6 @@ private:
     std::array<RandomModulator, numCombs> modulatorsLeft, modulatorsRight;
     std::array<AllPassLine, numAllPasses> allPassesLeft, allPassesRight;
     FilterBase highPass, lowPass;
+    int longestLine = 0;       // of the combs and all-passes
+    int writtenSinceClear = 0; // samples every comb and all-pass has written since the last clear, up to longestLine
 };

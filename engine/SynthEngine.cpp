@@ -89,7 +89,7 @@ void SynthEngine::setSampleRate (float rate)
     lfo->setSampleRate (rate);
     voiceManager->setSampleRate (rate);
     arpeggiator->getClock().setSampleRate (rate);
-    updateArpRate (engineState->arpRate);
+    applyRateUpdate();
     chorus->setSampleRate (rate);
     volumeSmoother.setSampleRate (rate);
     highPassLeft.setSampleRate (rate);
@@ -116,22 +116,21 @@ void SynthEngine::applyVoiceCount()
     }
 }
 
-void SynthEngine::updateArpRate (float value)
+void SynthEngine::applyRateUpdate() noexcept
 {
-    engineState->arpRate = value;
-    auto& clock = arpeggiator->getClock();
-    clock.updateRate (value, engineState->arpSync, engineState->tempo);
-    char text[decltype (clock.text)::capacity + 1];
-    clock.text.copyTo (text);
-    params.arpRateText.set (text);
+    // Taken before the inputs are read: a change that lands meanwhile raises it again.
+    rateUpdatePending.exchange (false, std::memory_order_acq_rel);
+    lfo->updateRate();
+    const auto& s = *engineState;
+    arpeggiator->getClock().updateRate (s.arpRate, s.arpSync, s.tempo);
 }
 
-void SynthEngine::updateLfoRate() noexcept
+void SynthEngine::allNotesOff() noexcept
 {
-    lfo->updateRate();
-    char text[decltype (lfo->text)::capacity + 1];
-    lfo->text.copyTo (text);
-    params.lfoRateText.set (text);
+    arpeggiator->requestDropAll();
+    arpeggiator->applyPendingRequests();
+    voiceManager->requestReset();
+    voiceManager->resetIfRequested();
 }
 
 void SynthEngine::parameterChanged (const juce::String& id, float v)
@@ -257,12 +256,12 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (id == P::lforate)
     {
         s.lfoRate = v;
-        updateLfoRate();
+        requestRateUpdate();
     }
     else if (id == P::lfotriggermode)
     {
         s.lfoTriggerMode = threeWayIndex (v);
-        updateLfoRate();
+        requestRateUpdate();
     }
     else if (id == P::lfodelaytime)
     {
@@ -291,11 +290,14 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
         arpeggiator->requestRebuild();
     }
     else if (id == P::arprate)
-        updateArpRate (v);
+    {
+        s.arpRate = v;
+        requestRateUpdate();
+    }
     else if (id == P::arpsyncenabled)
     {
         s.arpSync = isOn (v);
-        updateArpRate (params.getParameterValue (P::arprate));
+        requestRateUpdate();
     }
     else if (id == P::arpenabled)
     {
@@ -344,7 +346,11 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
         applyVoiceCount();
     }
     else if (id == P::panic)
+    {
+        // Everything stops: the voices and whatever the arpeggiator holds or has latched.
+        arpeggiator->requestDropAll();
         voiceManager->requestReset();
+    }
 
     // MIDI map and learn.
     else if (id == P::midilearn)
@@ -405,6 +411,9 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
     left = 0.0f;
     right = 0.0f;
 
+    // 0. rates whose inputs changed since the last sample, derived here and nowhere else
+    if (rateUpdatePending.load (std::memory_order_relaxed))
+        applyRateUpdate();
     // 1. arpeggiator tick (while "arpenabled" is on)
     if (engineState->arpEnabled)
         arpeggiator->tick();

@@ -52,11 +52,17 @@ public:
         voices, LFO, high-pass, volume, chorus, level meter, delay, reverb. Audio thread. */
     void renderSample (float& left, float& right) noexcept;
 
-    /** Stores the arpeggiator rate (0..1) and recomputes the clock and its display text. Any thread. */
-    void updateArpRate (float value);
+    /** Any thread: the inputs of the LFO or arpeggiator rate (rate, mode, sync, tempo) changed in
+        EngineState; the audio thread derives both rates from them before its next sample. */
+    void requestRateUpdate() noexcept { rateUpdatePending.store (true, std::memory_order_release); }
 
-    /** Recomputes the LFO rate and its display text (after a rate, mode or tempo change). Any thread. */
-    void updateLfoRate() noexcept;
+    /** Audio thread, or where no audio runs: derives the LFO and arpeggiator rates from the inputs
+        now. Only this thread writes the derived values, so no overlap can mix old and new inputs. */
+    void applyRateUpdate() noexcept;
+
+    /** Audio thread: all notes off. Every voice is released and the arpeggiator forgets its held
+        and latched keys and its sequence. */
+    void allNotesOff() noexcept;
 
     /** Voices in use from "maxpoly" and portamento; a changed count releases every voice. */
     void applyVoiceCount();
@@ -106,6 +112,7 @@ private:
     StereoSampleEffect* reverb = nullptr;
     std::function<void (int, PresetSelectorInterface&)> presetStepper;
     std::atomic<int> pendingPresetStep{ 0 };
+    std::atomic<bool> rateUpdatePending{ false };
     std::unique_ptr<juce::Timer> presetStepPoller;
 
     void stepPresetNow (int direction);

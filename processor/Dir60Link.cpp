@@ -17,8 +17,11 @@ Dir60Link::Dir60Link (juce::ThreadPool& poolToUse, MidiOutputPorts& portsToUse, 
 Dir60Link::~Dir60Link()
 {
     stopTimer();
-    // Waiting sends are dropped, a running one is finished: it uses this object.
-    pool.removeAllJobs (true, 5000);
+    // A running send uses this object, so it must have ended before the object goes: it is told to
+    // stop, which it does before its next message or wait, and waited for without a time limit.
+    // Waiting sends are dropped.
+    stopping.store (true);
+    pool.removeAllJobs (true, -1);
 }
 
 void Dir60Link::copyMap() noexcept
@@ -63,6 +66,9 @@ void Dir60Link::queueJob()
 
 void Dir60Link::send (const MapCopy& mapCopy)
 {
+    if (stopping.load())
+        return;
+
     const auto devices = ports.getAvailableDevices();
 
     const auto* device = std::find_if (devices.begin(), devices.end(),
@@ -89,11 +95,14 @@ void Dir60Link::send (const MapCopy& mapCopy)
             normalised = normalised >= 0.0f ? std::min (normalised, 1.0f) : 0.0f; // NaN too
 
             const auto value = (int) std::floor (normalised * 127.0f + 0.5f) & 0x7f;
+            if (stopping.load())
+                return;
             wait (1);
             output->sendMessageNow (juce::MidiMessage::controllerEvent (1, cc, value));
         }
     }
 
     // Gives the controller time to take the last message before the port closes.
-    wait (4);
+    if (! stopping.load())
+        wait (4);
 }

@@ -58,6 +58,7 @@ private:
     std::array<std::atomic<std::int16_t>, KivMidiMap::numControllers> requestedMap;
     std::atomic<bool> sendWaiting{ false };
     std::atomic<bool> audioThreadRequest{ false };
+    std::atomic<bool> stopping{ false };
 
     JUCE_DECLARE_NON_COPYABLE (Dir60Link)
 };

@@ -268,8 +268,7 @@ void KivCore::applyHostPosition()
 
     hostTempo = tempo;
     state.tempo = tempo;
-    synthEngine->updateArpRate (state.arpRate);
-    lfoUpdateRate();
+    lfoUpdateRate(); // the arpeggiator's rate with it
     if (delayEngine->getTempo() != tempo)
         delayEngine->setTempo (tempo); // the delay keeps its times outside 1..1000 bpm
 }
@@ -312,10 +311,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
         const int value = message.getControllerValue();
 
         if (controller == 123)
-        {
-            voices.requestReset();
-            voices.resetIfRequested();
-        }
+            synthEngine->allNotesOff();
         else if (controller == 64)
         {
             if (! state.arpEnabled)
@@ -457,7 +453,7 @@ void KivCore::arpSyncToHost (float tempo, double quarterNotePosition)
 
 // The delay restarts only when no voice sounded in the previous sample.
 void KivCore::lfoRestartForNoteOn() { synthEngine->getLfo().restart (! synthEngine->isAnyVoiceActive()); }
-void KivCore::lfoUpdateRate() { synthEngine->updateLfoRate(); }
+void KivCore::lfoUpdateRate() { synthEngine->applyRateUpdate(); }
 
 //==============================================================================
 juce::int32 KivCore::getAAXPluginIDForMainBusConfig (const juce::AudioChannelSet& mainInput,

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "engine/ArpClock.h"
+#include "engine/Lfo.h"
 #include "processor/DelaySyncDivision.h"
 #include "processor/ParameterIds.h"
 
@@ -124,6 +126,11 @@ float Params::getParameterValueInRange (const juce::String& parameterId)
     return parameter != nullptr ? parameter->get() : 0.0f;
 }
 
+juce::String Params::currentValueText (const juce::String& parameterId)
+{
+    return valueText (parameterId, getParameterValueInRange (parameterId));
+}
+
 juce::String Params::valueText (const juce::String& parameterId, float valueInRange) const
 {
     const auto found = textFunctions.find (parameterId);
@@ -199,10 +206,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout Params::createParameterLayou
 
     const auto tenfold = scaled (10.0f);
     const auto twelvefold = scaled (12.0f);
-    const auto lfoRateTextRule = [this] (float, int)
-    { return lfoRateText.toString(); };
-    const auto arpRateTextRule = [this] (float, int)
-    { return arpRateText.toString(); };
+    // The rate texts are formatted here from the value and the mode, where they are read, so no
+    // thread has to publish them.
+    const auto lfoRateTextRule = [this] (float v, int)
+    {
+        const int mode = (int) std::floor (2.0f * getParameterValue (ids::lfotriggermode) + 0.5f);
+        return Lfo::rateText (mode, heldInRange (v, 1.0f));
+    };
+    const auto arpRateTextRule = [this] (float v, int)
+    { return ArpClock::rateText (heldInRange (v, 1.0f), getParameterValue (ids::arpsyncenabled) >= 0.5f); };
     const auto delayTimeRule = [this] (float v, int)
     {
         v = heldInRange (v, 1.0f);

@@ -18,7 +18,6 @@ class Params : public ITreeStateWrapper
 {
 public:
     using TextFunction = std::function<juce::String (float value, int maximumLength)>;
-    using RateText = AtomicText<63>;
 
     explicit Params (juce::AudioProcessor& owner);
     ~Params();
@@ -65,8 +64,6 @@ public:
     std::unique_ptr<juce::AudioProcessorValueTreeState> treeState;
     std::unique_ptr<juce::AudioProcessorValueTreeState> treeStateNoHost;
     juce::AudioProcessor& owner;
-    RateText arpRateText;
-    RateText lfoRateText;
     GuardedValue<juce::String> programName;
     GuardedValue<juce::String> currentPresetPath;
     KivMidiMap midiMap;
@@ -75,6 +72,9 @@ public:
 
     /** The text a parameter's rule gives for a value in its own range; empty for an unknown ID. */
     juce::String valueText (const juce::String& parameterId, float valueInRange) const;
+
+    /** The text of a parameter's current value. */
+    juce::String currentValueText (const juce::String& parameterId);
 
 private:
     std::map<juce::String, TextFunction> textFunctions;

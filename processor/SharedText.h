@@ -128,6 +128,15 @@ public:
         std::swap (value, newValue);
     }
 
+    /** Reads and changes the value in one step: fn (Value&) runs under the lock, so no other
+        replacement can fall between what it reads and what it writes. Keep fn short. */
+    template <typename Fn>
+    void modify (Fn&& fn)
+    {
+        const juce::SpinLock::ScopedLockType lock (mutex);
+        fn (value);
+    }
+
 private:
     mutable juce::SpinLock mutex;
     Value value{};

@@ -17,3 +17,6 @@ HOME="$test_home" LUMORA_REQUIRE_DISPLAY=1 xvfb-run -a ctest --test-dir build --
 
 # The same unit suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
 bash scripts/test-sanitized.sh
+
+# The tests where threads meet, under ThreadSanitizer.
+bash scripts/test-tsan.sh

@@ -24,7 +24,19 @@ void setFloat (juce::XmlElement& element, const juce::String& name, float value)
 
 void writeMetadata (juce::XmlElement& root, Params& params)
 {
-    auto metadata = params.currentPresetMetadata.get();
+    // One snapshot, with the cleaned tags written back to that same record: a preset loaded
+    // meanwhile (another thread) keeps its own tags.
+    PresetMetadata metadata;
+    bool hadTags = false;
+    params.currentPresetMetadata.modify ([&metadata, &hadTags] (PresetMetadata& stored)
+                                         {
+        hadTags = ! stored.tags.isEmpty();
+        if (hadTags)
+        {
+            stored.tags.removeDuplicates (true);
+            stored.tags.removeEmptyStrings (true);
+        }
+        metadata = stored; });
 
     if (metadata.author.isNotEmpty())
         root.setAttribute (ids::author, metadata.author);
@@ -33,16 +45,8 @@ void writeMetadata (juce::XmlElement& root, Params& params)
     if (metadata.soundbank.isNotEmpty())
         root.setAttribute (ids::soundbank, metadata.soundbank);
 
-    if (! metadata.tags.isEmpty())
-    {
-        metadata.tags.removeDuplicates (true);
-        metadata.tags.removeEmptyStrings (true);
+    if (hadTags)
         root.setAttribute (ids::tags, metadata.tags.joinIntoString (" "));
-
-        auto stored = params.currentPresetMetadata.get();
-        stored.tags = metadata.tags;
-        params.currentPresetMetadata.set (std::move (stored));
-    }
 }
 
 bool isStoredParameter (const juce::String& id)

@@ -90,7 +90,7 @@ struct ArpFixture : EngineTestFixture
         return steps >= 2 ? (double) (steps - 1) * sampleRate / (double) (last - first) : 0.0;
     }
 
-    std::string rateText() { return params.arpRateText.toString().toStdString(); }
+    std::string rateText() { return params.currentValueText (ids::arprate).toStdString(); }
 };
 } // namespace
 
@@ -256,7 +256,7 @@ TEST_F (ArpFixture, FreeAndSyncedRates)
         engine->getEngineState().tempo = c.tempo;
         set (ids::arpsyncenabled, c.synced ? 1.0f : 0.0f);
         set (ids::arprate, c.value);
-        engine->updateArpRate (c.value);
+        engine->requestRateUpdate(); // the tempo changed too
         EXPECT_EQ (rateText(), c.label);
         EXPECT_NEAR (stepRate (c.stepsPerSecond < 2.0 ? 3.5 : 1.5), c.stepsPerSecond, 0.01 * c.stepsPerSecond) << c.label;
     }
@@ -503,7 +503,8 @@ TEST_F (ArpFixture, ParameterThreadAndAudioThreadTogether)
             engine->parameterChanged (ids::voicehold, (float) ((i / 7) % 2));
             if (i % 50 == 0)
                 engine->parameterChanged (ids::arpenabled, 1.0f);
-            engine->updateArpRate ((float) (i % 10) / 10.0f);
+            engine->parameterChanged (ids::arprate, (float) (i % 10) / 10.0f);
+            engine->parameterChanged (ids::arpsyncenabled, (float) ((i / 10) % 2));
             ++i;
         } });
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/Dco.h"
 #include "engine/EngineState.h"
@@ -43,13 +45,36 @@ struct DcoFixture : ::testing::Test
 TEST (StepTable, RisesFromZeroToOneWithTheSincOvershoot)
 {
     const auto& t = StepCorrector::table();
-    EXPECT_FLOAT_EQ (t[0], 0.0f + t[0]); // first point is the first partial sum (tiny)
     EXPECT_NEAR (t[0], 0.0f, 1e-6f);
     EXPECT_NEAR (t[2048], 0.5039f, 1e-4f);
     EXPECT_FLOAT_EQ (t[4096], 1.0f);
     const auto maxIt = std::max_element (t.begin(), t.end());
     EXPECT_EQ (maxIt - t.begin(), 2175);
     EXPECT_NEAR (*maxIt, 1.0879f, 1e-4f);
+}
+
+TEST (StepTable, IsTheNormalisedRunningSumOfAWindowedSinc)
+{
+    // Rebuilt here in double precision: 128 points per zero crossing over 32 crossings, Blackman
+    // window, running sum over the total.
+    constexpr int n = 4096;
+    std::vector<double> running (n + 1);
+    double sum = 0.0;
+    for (int i = 0; i <= n; ++i)
+    {
+        const double x = (i - 2048) / 128.0;
+        const double sinc = x == 0.0 ? 1.0 : std::sin (M_PI * x) / (M_PI * x);
+        const double u = (double) i / n;
+        sum += sinc * (0.42 - 0.5 * std::cos (2.0 * M_PI * u) + 0.08 * std::cos (4.0 * M_PI * u));
+        running[(size_t) i] = sum;
+    }
+
+    const auto& t = StepCorrector::table();
+    ASSERT_EQ (t.size(), (size_t) n + 1);
+    double worst = 0.0;
+    for (int i = 0; i <= n; ++i)
+        worst = std::max (worst, std::abs ((double) t[(size_t) i] - running[(size_t) i] / sum));
+    EXPECT_LT (worst, 1e-6);
 }
 
 TEST_F (DcoFixture, SawAliasingStaysFarBelowTheFundamental)

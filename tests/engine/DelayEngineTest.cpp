@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "engine/DelayEngine.h"
 #include "processor/ParameterIds.h"
@@ -166,6 +168,37 @@ TEST_F (DelayFixture, MixZeroPassesUnchangedAndClears)
     const auto after = render (delay, std::vector<float> ((size_t) rate, 0.0f));
     EXPECT_EQ (peakAbs (after.left), 0.0f);
     EXPECT_EQ (peakAbs (after.right), 0.0f);
+}
+
+// A clear is heard exactly like emptied lines: after it, a line that held loud echoes and a line
+// that only ever held silence give the same output, sample for sample, for longer than the line.
+TEST_F (DelayFixture, AfterAClearOldEchoesNeverSound)
+{
+    const float rate = 44100.0f;
+    Noise noise;
+    std::vector<float> loud ((size_t) (4.5f * rate)), later ((size_t) (5.0f * rate));
+    for (auto& x : loud)
+        x = noise.next();
+    for (size_t i = 0; i < later.size(); i += 3001)
+        later[i] = 0.5f;
+
+    auto afterClear = [&] (bool loudHistory)
+    {
+        DelayEngine line (parameterSet.params);
+        line.prepare (rate);
+        for (auto [id, v] : { std::pair{ ids::delayDryWet, 1.0f }, { ids::delayTime, 1.0f }, { ids::delaySync, 0.0f }, { ids::delaySpread, 0.2f }, { ids::delayTone, 0.7f }, { ids::delayFeedback, 0.8f } })
+            line.parameterChanged (id, v);
+        render (line, loudHistory ? loud : std::vector<float> (loud.size(), 0.0f));
+        line.parameterChanged (ids::delayDryWet, 0.0f);
+        render (line, std::vector<float> (64, 0.0f));
+        line.parameterChanged (ids::delayDryWet, 1.0f);
+        return render (line, later);
+    };
+
+    const auto heard = afterClear (true), reference = afterClear (false);
+    ASSERT_GT (peakAbs (reference.left), 0.01f);
+    EXPECT_EQ (heard.left, reference.left);
+    EXPECT_EQ (heard.right, reference.right);
 }
 
 // Full feedback with the tone open: the loop gain stays below one and the soft clipper bounds every

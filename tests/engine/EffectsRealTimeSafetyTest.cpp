@@ -51,8 +51,8 @@ TEST (EffectsRealTimeSafety, ArpeggiatorLfoAndEffectsNeverAllocate)
             arp.setHold (block % 6 == 0);
 
             h.state().tempo = 60.0f + (float) block * 7.0f;
-            h.engine->updateArpRate ((float) (block % 10) / 10.0f);
-            h.engine->updateLfoRate();
+            h.set (ids::arprate, (float) (block % 10) / 10.0f);
+            h.engine->applyRateUpdate();
             delay.setTempo (h.state().tempo);
             clock.syncToHostPosition (h.state().tempo, block * 0.37);
             clock.midiStart();

@@ -78,18 +78,22 @@ TEST (EngineEffectsChain, NoteOnsRestartTheLfo)
     EXPECT_LT (lfo.getFade(), 1.0e-6f);
 }
 
-// Rate texts reach the parameter set, and rate changes re-tune the chorus, LFO and arpeggiator.
-TEST (EngineEffectsChain, RateTextsAndSampleRateChanges)
+// Rate changes reach the LFO and arpeggiator at the next sample, and sample-rate changes re-tune
+// the chorus, LFO and arpeggiator.
+TEST (EngineEffectsChain, RateChangesAndSampleRateChanges)
 {
     EngineHarness rig (44100.0f);
     rig.set (ids::lfotriggermode, 0.5f); // "FREE"
     rig.set (ids::lforate, 0.5f);
-    EXPECT_EQ (rig.params.lfoRateText.toString(), "3.09 Hz");
-    rig.set (ids::lfotriggermode, 0.0f); // "SYNC"
-    EXPECT_EQ (rig.params.lfoRateText.toString(), "2/1T");
+    rig.render (1);
+    EXPECT_NEAR (rig.engine->getLfo().getRate(), 3.089, 0.001);
+    rig.set (ids::lfotriggermode, 0.0f); // "SYNC": "2/1T" at 120 bpm
+    rig.render (1);
+    EXPECT_NEAR (rig.engine->getLfo().getRate(), 8.0 * 0.046875, 1.0e-6);
     rig.set (ids::arpsyncenabled, 0.0f);
     rig.set (ids::arprate, 0.5f);
-    EXPECT_EQ (rig.params.arpRateText.toString(), "5.39 Hz");
+    rig.render (1);
+    EXPECT_NEAR (rig.engine->getArpeggiator().getClock().getIncrement(), 5.3895 / 44100.0, 1.0e-7);
 
     EXPECT_EQ (rig.engine->getChorus().getLineLength (Chorus::lineILeft), 572);
     rig.engine->setSampleRate (96000.0f);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/EngineState.h"
 #include "engine/KivRandom.h"
@@ -50,7 +51,7 @@ struct LfoFixture : ::testing::Test
         return crossings >= 2 ? (double) (crossings - 1) * rate / (double) (last - first) : 0.0;
     }
 
-    std::string text() const { return lfo->text.toString().toStdString(); }
+    std::string text() const { return Lfo::rateText (state.lfoTriggerMode, state.lfoRate).toStdString(); }
 };
 
 constexpr int synced = 0, freeRunning = 1, noteTrigger = 2;
@@ -261,6 +262,53 @@ TEST_F (LfoFixture, RandomWaveHoldsOneValuePerCycle)
     // One new value per wrap: about 20, the first one or two lost to the start-up.
     EXPECT_GE (changes, 17);
     EXPECT_LE (changes, 20);
+}
+
+// A note-triggered cycle from phase 0, read at eighths of the cycle: the sine starts upward, the saw
+// rises from -1 to +1 and the square holds +1 for the first half and -1 for the second.
+TEST_F (LfoFixture, WaveShapesOverOneCycle)
+{
+    const float rate = 48000.0f;
+    const double s = std::sqrt (0.5);
+    struct Case
+    {
+        const char* name;
+        int waveform;
+        std::array<double, 7> atEighths; // 1/8 .. 7/8 of the cycle
+        double rms;
+    };
+    const Case cases[] = {
+        { "sine", sine, { s, 1.0, s, 0.0, -s, -1.0, -s }, std::sqrt (0.5) },
+        { "saw", 2, { -0.75, -0.5, -0.25, 0.0, 0.25, 0.5, 0.75 }, std::sqrt (1.0 / 3.0) },
+        { "square", square, { 1.0, 1.0, 1.0, 0.0, -1.0, -1.0, -1.0 }, 1.0 },
+        { "triangle", triangle, { 0.5, 1.0, 0.5, 0.0, -0.5, -1.0, -0.5 }, std::sqrt (1.0 / 3.0) },
+    };
+    for (const auto& c : cases)
+    {
+        build (rate, noteTrigger, 0.5f, c.waveform);
+        lfo->restart (true);
+        const int cycle = (int) std::lround (255.0 / lfo->getIncrement());
+        std::vector<float> out ((size_t) cycle);
+        for (auto& v : out)
+        {
+            lfo->tick();
+            v = state.lfoOutput;
+        }
+        // The smoothing lags by about 20 samples; the table is 256 steps long for a 255-step cycle.
+        for (int k = 1; k <= 7; ++k)
+        {
+            if (k == 4 && c.waveform == square)
+                continue; // the edge itself
+            const double t = (double) k / 8.0;
+            const int at = (int) std::lround (t * cycle) + 20;
+            const double expected = c.waveform == sine ? std::sin (2.0 * M_PI * t * 255.0 / 256.0) : c.atEighths[(size_t) k - 1];
+            EXPECT_NEAR (out[(size_t) at], expected, 0.02) << c.name << " at " << k << "/8";
+        }
+        double sum = 0.0;
+        for (float v : out)
+            sum += (double) v * v;
+        EXPECT_NEAR (std::sqrt (sum / cycle), c.rms, 0.01) << c.name;
+    }
 }
 
 // Inversion flips the output and the filter copy, not the triangle; the filter copy is asymmetric.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "processor/AudioProcessorDummy.h"
 #include "processor/Dir60Link.h"
 #include "processor/ParameterIds.h"
@@ -158,4 +160,40 @@ TEST_F (Dir60LinkTest, AudioThreadRequestsTouchNoDeviceUntilTheMessageThreadQueu
     finishJobs();
     EXPECT_EQ (ports.listingCount(), 1);
     EXPECT_EQ (ports.sentMessages().size(), 1u);
+}
+
+// Closing the plug-in in the middle of a long send: the send stops at its next message and the
+// link is gone only after it has ended, so nothing touches the link, the ports or the parameters
+// afterwards (the sanitizer build would report it).
+TEST (Dir60LinkShutdown, ARunningSendEndsBeforeTheLinkIsGone)
+{
+    AudioProcessorDummy owner;
+    Params params{ owner };
+    FakeMidiOutputPorts ports;
+    ports.devices = { juce::MidiDeviceInfo ("DIR-60", "dir") };
+    for (int controller = 0; controller < KivMidiMap::numControllers; ++controller)
+        params.midiMap.setParameterId (controller, ParameterIds::volume);
+
+    std::atomic<int> waits{ 0 };
+    juce::WaitableEvent sending;
+    juce::ThreadPool pool{ 1 };
+    {
+        // 128 messages 50 ms apart would take longer than any fixed time a destructor might wait.
+        Dir60Link link{ pool, ports, params, params.midiMap, [&] (int ms)
+                        {
+                            ++waits;
+                            sending.signal();
+                            juce::Thread::sleep (ms * 50);
+                        } };
+        link.request();
+        ASSERT_TRUE (sending.wait (5000));
+    }
+    const int waitsAtDestruction = waits.load();
+    const auto sentAtDestruction = ports.sentMessages().size();
+    juce::Thread::sleep (200);
+
+    EXPECT_EQ (waits.load(), waitsAtDestruction);
+    EXPECT_EQ (ports.sentMessages().size(), sentAtDestruction);
+    EXPECT_LT (sentAtDestruction, (size_t) KivMidiMap::numControllers);
+    EXPECT_EQ (pool.getNumJobs(), 0);
 }

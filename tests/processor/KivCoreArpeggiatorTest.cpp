@@ -98,6 +98,48 @@ TEST (KivCoreArpeggiator, SustainPedalLatches)
     EXPECT_EQ (arp.getStepCount(), 0);
 }
 
+// "panic" and all notes off stop everything: the voices, the keys the arpeggiator holds, and those
+// it has latched (by "voicehold" or by the pedal); a new key starts it again.
+TEST (KivCoreArpeggiator, PanicAndAllNotesOffStopAHeldOrLatchedArpeggio)
+{
+    enum class Latch
+    {
+        none,
+        voiceHold,
+        pedal
+    };
+    for (auto latch : { Latch::none, Latch::voiceHold, Latch::pedal })
+        for (bool panicParameter : { true, false })
+        {
+            SCOPED_TRACE (testing::Message() << "latch " << (int) latch << (panicParameter ? ", panic" : ", controller 123"));
+            auto core = makeArpeggiatingCore();
+            auto& arp = core->getSynthEngine().getArpeggiator();
+            auto& voices = core->getSynthEngine().getVoiceManager();
+            if (latch == Latch::voiceHold)
+                setParameter (*core, ids::voicehold, 1.0f);
+            if (latch == Latch::pedal)
+                render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) } }, 64, 64, rate);
+            if (latch != Latch::none)
+                render (*core, { { 0, MidiMessage::noteOff (1, 60) }, { 1, MidiMessage::noteOff (1, 64) }, { 2, MidiMessage::noteOff (1, 67) } }, 64, 64, rate);
+            ASSERT_GT (stepsDuring (*core, {}, 24000), 2) << "playing before";
+
+            if (panicParameter)
+                setParameter (*core, ids::panic, 1.0f);
+            else
+                render (*core, { { 0, MidiMessage::allNotesOff (1) } }, 64, 64, rate);
+
+            render (*core, {}, 64, 64, rate); // the sequence empties: its position returns to the start
+            EXPECT_EQ (stepsDuring (*core, {}, 24000), 0);
+            EXPECT_EQ (arp.getHeldCount(), 0);
+            EXPECT_EQ (arp.getStepCount(), 0);
+            for (int i = 0; i < VoiceManager::numVoices; ++i)
+                EXPECT_FALSE (voices.getVoice (i).gate) << "voice " << i;
+
+            render (*core, { { 0, MidiMessage::noteOn (1, 72, (juce::uint8) 100) }, { 0, MidiMessage::noteOn (1, 76, (juce::uint8) 100) } }, 64, 64, rate);
+            EXPECT_GT (stepsDuring (*core, {}, 24000), 2) << "a new key plays again";
+        }
+}
+
 // Host sync while the host plays: the arpeggio follows the host's quarter notes, four sixteenth
 // steps per beat, whatever the block size.
 TEST (KivCoreArpeggiator, FollowsTheHostPosition)
@@ -147,6 +189,6 @@ TEST (KivCoreArpeggiator, HostTempoChangesRates)
     auto& engine = core->getSynthEngine();
     EXPECT_NEAR (engine.getLfo().getRate(), 6.0, 1.0e-4);
     EXPECT_NEAR (engine.getArpeggiator().getClock().getIncrement(), 6.0 / rate, 1.0e-9);
-    EXPECT_EQ (core->getParams().lfoRateText.toString(), "1/16");
+    EXPECT_EQ (core->getParams().currentValueText (ParameterIds::lforate), "1/16");
     core->setPlayHead (nullptr);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "KivCoreTestSupport.h"
 #include "engine/DelayEngine.h"
 #include "engine/SynthEngine.h"
@@ -284,22 +286,26 @@ TEST (KivCore, HostTempoRules)
     EXPECT_EQ (core->getHostTempo(), 120.0f) << "a position without tempo means 120";
     EXPECT_EQ ((float) state.tempo, 120.0f);
 
+    // A synced "1/1" with no spread lasts 60 / bpm seconds on both sides.
+    setParameter (*core, ParameterIds::delaySync, 1.0f);
+    setParameter (*core, ParameterIds::delayTime, 12.0f / 20.0f);
+    setParameter (*core, ParameterIds::delaySpread, 0.5f);
     struct Case
     {
         double bpm;
         bool delayFollows;
     };
-    for (const auto& c : { Case{ 90.0, true }, Case{ 1000.0, false }, Case{ 1.0, false }, Case{ 999.0, true } })
+    for (const auto& c : { Case{ 90.0, true }, Case{ 1000.0, false }, Case{ 1.0, false }, Case{ 1.5, true }, Case{ 999.0, true } })
     {
         const auto delayTimeBefore = core->getDelayEngine().getTargetTime (0);
         position.setBpm (c.bpm);
         playHead.position = position;
-        setParameter (*core, ParameterIds::delaySync, 1.0f);
         render (*core, {}, 16, 16);
         EXPECT_EQ ((float) state.tempo, (float) c.bpm);
         EXPECT_EQ (core->getHostTempo(), (float) c.bpm);
-        if (! c.delayFollows)
-            EXPECT_EQ (core->getDelayEngine().getTargetTime (0), delayTimeBefore) << c.bpm;
+        const float expected = c.delayFollows ? std::clamp (60.0f / (float) c.bpm, 0.01f, 1.0f) : delayTimeBefore;
+        for (int channel : { 0, 1 })
+            EXPECT_FLOAT_EQ (core->getDelayEngine().getTargetTime (channel), expected) << c.bpm << " channel " << channel;
     }
 
     // Host sync with the host playing: only the engine tempo follows.

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -90,26 +93,84 @@ TEST_F (ParamsTest, RemovingAListenerLeavesNoRegistration)
     EXPECT_EQ (listener.calls, 0);
 }
 
-TEST_F (ParamsTest, WalkOrderIsFixed)
+namespace
 {
-    juce::StringArray first, second;
+/** The eight host-less IDs in the order their layout adds them, after the 74 host parameters. */
+const juce::String* const hostlessInOrder[] = { &ids::pitchwheel, &ids::modulationwheel, &ids::presetup, &ids::presetdown,
+                                                &ids::midiclear, &ids::midilock, &ids::midilearn, &ids::panic };
+} // namespace
+
+TEST_F (ParamsTest, WalkOrderIsTheOrderOfTheHashSlots)
+{
+    // Slot = (h = 31 h + c over the characters, 32 bits) mod 101, slots visited from 0 to 100, the
+    // entry added last first within a slot; entries are added host layout first, then host-less.
+    juce::StringArray added;
+    for (auto* parameter : owner.getParameters())
+        added.add (dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter)->paramID);
+    for (auto* id : hostlessInOrder)
+        added.add (*id);
+    ASSERT_EQ (added.size(), 82);
+
+    auto slotOf = [] (const juce::String& id)
+    {
+        std::uint32_t h = 0;
+        for (auto c : id)
+            h = 31u * h + (std::uint32_t) c;
+        return h % 101u;
+    };
+    std::vector<int> order ((size_t) added.size());
+    for (int i = 0; i < added.size(); ++i)
+        order[(size_t) i] = i;
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b)
+                      {
+        const auto slotA = slotOf (added[a]), slotB = slotOf (added[b]);
+        return slotA != slotB ? slotA < slotB : a > b; });
+    juce::StringArray expected;
+    for (int i : order)
+        expected.add (added[i]);
+
+    juce::StringArray walked;
     params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat&)
-                             { first.add (id); });
-    AudioProcessorDummy otherOwner;
-    Params other (otherOwner);
-    other.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat&)
-                            { second.add (id); });
-    EXPECT_EQ (first.size(), 82);
-    EXPECT_EQ (first, second);
+                             { walked.add (id); });
+    EXPECT_EQ (walked, expected);
+}
+
+TEST_F (ParamsTest, FlagsOfBothLayouts)
+{
+    const juce::StringArray hostMeta{ ids::arpenabled, ids::miditriggerarp16sync, ids::midiclocksync, ids::hostsync, ids::mpeEnabled };
+    for (auto* parameter : owner.getParameters())
+    {
+        auto* withId = dynamic_cast<juce::AudioParameterFloat*> (parameter);
+        ASSERT_NE (withId, nullptr);
+        const auto& id = withId->paramID;
+        EXPECT_EQ (withId->getVersionHint(), 2) << id;
+        EXPECT_EQ (withId->isMetaParameter(), hostMeta.contains (id)) << id;
+        EXPECT_TRUE (withId->isAutomatable()) << id;
+        EXPECT_FALSE (withId->isOrientationInverted()) << id;
+        EXPECT_EQ (withId->getLabel(), juce::String()) << id;
+    }
+
+    struct Hostless
+    {
+        const juce::String& id;
+        bool meta, automatable;
+    };
+    const Hostless hostless[] = { { ids::pitchwheel, true, false }, { ids::modulationwheel, true, false }, { ids::presetup, true, false }, { ids::presetdown, true, false }, { ids::midiclear, true, true }, { ids::midilock, false, true }, { ids::midilearn, false, true }, { ids::panic, false, true } };
+    for (const auto& h : hostless)
+    {
+        auto* parameter = params.getParameter (h.id);
+        ASSERT_NE (parameter, nullptr) << h.id;
+        EXPECT_EQ (parameter->getVersionHint(), 2) << h.id;
+        EXPECT_EQ (parameter->isMetaParameter(), h.meta) << h.id;
+        EXPECT_EQ (parameter->isAutomatable(), h.automatable) << h.id;
+        EXPECT_FALSE (owner.getParameters().contains (parameter)) << h.id;
+    }
 }
 
 TEST_F (ParamsTest, TextsStayValidForAnyValueAHostMightAsk)
 {
     const float odd[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
                           -std::numeric_limits<float>::infinity(), -5.0f, 1.0e9f, 1.0e-30f };
-    params.lfoRateText.set ("1.00 Hz"); // the engine's texts, not the value, make these two
-    params.arpRateText.set ("1/8");
-
     for (auto* id : ids::allParameterIds())
     {
         for (float v : odd)
@@ -126,11 +187,36 @@ TEST_F (ParamsTest, TextsStayValidForAnyValueAHostMightAsk)
     EXPECT_EQ (params.valueText (ids::keytranspose, -3.0f), "-12");
 }
 
-TEST_F (ParamsTest, RateTextsAreWhatTheEngineLastWrote)
+TEST_F (ParamsTest, RateTextsFollowTheValueAndTheMode)
 {
-    params.lfoRateText.set ("2.50 Hz");
-    params.arpRateText.set ("1/16");
-    EXPECT_EQ (params.valueText (ids::lforate, 0.1f), "2.50 Hz");
-    EXPECT_EQ (params.valueText (ids::lforate, 0.9f), "2.50 Hz");
-    EXPECT_EQ (params.valueText (ids::arprate, 0.3f), "1/16");
+    auto setValue = [this] (const juce::String& id, float normalised)
+    { params.getParameter (id)->setValueNotifyingHost (normalised); };
+
+    struct Case
+    {
+        const juce::String& modeId;
+        float mode;
+        const juce::String& rateId;
+        float rate;
+        const char* text;
+    };
+    const Case cases[] = {
+        { ids::lfotriggermode, 0.5f, ids::lforate, 0.5f, "3.09 Hz" },  // "FREE"
+        { ids::lfotriggermode, 1.0f, ids::lforate, 1.0f, "20.00 Hz" }, // "NOTE TRIG"
+        { ids::lfotriggermode, 0.0f, ids::lforate, 0.5f, "2/1T" },     // "SYNC"
+        { ids::lfotriggermode, 0.0f, ids::lforate, 0.0f, "16/1" },
+        { ids::lfotriggermode, 0.0f, ids::lforate, 1.0f, "1/16T" },
+        { ids::arpsyncenabled, 0.0f, ids::arprate, 0.5f, "5.39 Hz" },
+        { ids::arpsyncenabled, 1.0f, ids::arprate, 6.0f / 17.0f, "1/8" },
+        { ids::arpsyncenabled, 1.0f, ids::arprate, 9.0f / 17.0f, "1/16" },
+    };
+    for (const auto& c : cases)
+    {
+        setValue (c.modeId, c.mode);
+        setValue (c.rateId, c.rate);
+        EXPECT_EQ (params.currentValueText (c.rateId), c.text) << c.rateId << " " << c.rate;
+        // A host asking about another value gets that value's text in the current mode.
+        setValue (c.rateId, 0.0f);
+        EXPECT_EQ (params.valueText (c.rateId, c.rate), c.text) << c.rateId << " " << c.rate;
+    }
 }

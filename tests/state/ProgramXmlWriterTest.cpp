@@ -1,5 +1,8 @@
 #include "ProgramStateFixture.h"
 
+#include <atomic>
+#include <thread>
+
 #include "processor/ParameterIds.h"
 
 namespace ids = ParameterIds;
@@ -254,4 +257,55 @@ TEST (ProgramXmlWriter, MidiMapEntriesInControllerOrder)
         EXPECT_EQ (entry->getStringAttribute ("param"), params[i]);
         EXPECT_EQ (entry->getStringAttribute ("controllernumber"), juce::String (controllers[i]));
     }
+}
+
+// A preset loaded on one thread while another writes the state: the written document and the stored
+// record keep each preset's own tags, never the other's.
+TEST (ProgramXmlWriter, APresetLoadedDuringAWriteKeepsItsOwnTags)
+{
+    ProgramStateParts parts;
+    std::atomic<bool> running{ true };
+    std::atomic<int> writes{ 0 }, mixedDocuments{ 0 };
+    std::thread writer ([&]
+                        {
+        while (running.load())
+        {
+            const auto root = parts.write();
+            const auto author = root.getStringAttribute ("author");
+            const auto tags = root.getStringAttribute ("tags");
+            if ((author == "A" && tags != "a") || (author == "B" && tags != "b"))
+                ++mixedDocuments;
+            ++writes;
+        } });
+
+    PresetMetadata a, b;
+    a.author = "A";
+    a.tags = juce::StringArray{ "a", "a", "" };
+    b.author = "B";
+    b.tags = juce::StringArray{ "b" };
+    auto pause = [] (int spins)
+    {
+        for (volatile int i = 0; i < spins; ++i)
+        {
+        }
+    };
+
+    // The loads land at every point of the writes, which take far longer than a load.
+    int mixedRecords = 0;
+    juce::Random random (3);
+    for (int i = 0; writes.load() < 1000 && i < 2000000; ++i)
+    {
+        parts.params.currentPresetMetadata.set (a);
+        pause (random.nextInt (400));
+        parts.params.currentPresetMetadata.set (b);
+        pause (random.nextInt (400));
+        const auto stored = parts.params.currentPresetMetadata.get();
+        if (stored.author == "B" && stored.tags != juce::StringArray{ "b" })
+            ++mixedRecords;
+    }
+    running = false;
+    writer.join();
+
+    EXPECT_EQ (mixedRecords, 0);
+    EXPECT_EQ (mixedDocuments.load(), 0);
 }

@@ -3,12 +3,25 @@
 #include <cstdlib>
 #include <new>
 
+// ThreadSanitizer brings its own operator new, which the replacement below would hide from it: in
+// that build nothing is counted, and the allocation checks are left to the other builds.
+#if defined(__SANITIZE_THREAD__)
+    #define LUMORA_COUNT_ALLOCATIONS 0
+#elif defined(__has_feature)
+    #if __has_feature(thread_sanitizer)
+        #define LUMORA_COUNT_ALLOCATIONS 0
+    #endif
+#endif
+#ifndef LUMORA_COUNT_ALLOCATIONS
+    #define LUMORA_COUNT_ALLOCATIONS 1
+#endif
+
 namespace
 {
 thread_local long allocations = 0;
 thread_local int openScopes = 0;
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     if (openScopes > 0)
         ++allocations;
@@ -17,7 +30,7 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+[[maybe_unused]] void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     if (openScopes > 0)
         ++allocations;
@@ -38,7 +51,11 @@ Scope::~Scope() { --openScopes; }
 long Scope::count() const noexcept { return allocations - start; }
 } // namespace AllocationCounter
 
-void* operator new (std::size_t size) { return allocate (size); }
+#if LUMORA_COUNT_ALLOCATIONS
+void* operator new (std::size_t size)
+{
+    return allocate (size);
+}
 void* operator new[] (std::size_t size) { return allocate (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
@@ -63,3 +80,4 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+#endif
