@@ -400,10 +400,7 @@ void SynthEngine::noteOff (int note)
 
 void SynthEngine::releaseAllNotes()
 {
-    voiceManager->requestReset();
-    voiceManager->resetIfRequested();
-    arpeggiator->requestDropAll();
-    arpeggiator->applyPendingRequests();
+    allNotesOff();
 }
 
 void SynthEngine::renderSample (float& left, float& right) noexcept

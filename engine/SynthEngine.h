@@ -42,7 +42,7 @@ public:
     void noteOff (int note) override;
     bool isMonoMode() override { return false; }
 
-    /** Releases every voice (sustained ones included) and drops the arpeggiator's held keys. */
+    /** The front end's release of every note: the same as all notes off. */
     void releaseAllNotes() override;
 
     /** Audio thread (or before audio starts). A rate of 0 or below, or not finite, means 44100. */
