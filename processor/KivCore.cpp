@@ -12,8 +12,10 @@
 #include "processor/NoteExpressionDispatcher.h"
 #include "processor/ParameterIds.h"
 #include "processor/SystemMidiOutputPorts.h"
+#include "state/DefaultPreset.h"
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
+#include "state/ProgramDocument.h"
 #include "state/ProgramXml.h"
 #include "ui/editor/KivComponent.h"
 
@@ -118,24 +120,11 @@ void KivCore::registerAndPrime (juce::AudioProcessorValueTreeState::Listener& li
 
 void KivCore::loadStartupPreset()
 {
-    const juce::File folder (properties->getPresetsDirectory());
-    if (! folder.isDirectory())
-        return;
-
-    // Compared without regard to case so the bank's "Default" is found on every file system.
-    const auto wanted = "default." + properties->presetExtension;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-    {
-        const auto& file = entry.getFile();
-        if (! file.getFileName().equalsIgnoreCase (wanted))
-            continue;
-
-        if (file.existsAsFile())
-            loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
-        return;
-    }
+    // The same file "save as default" overwrites, so the user's default is the one that loads. A bad
+    // file is refused like any other: the instance starts with the layout's values.
+    const auto file = DefaultPreset::find (juce::File (properties->getPresetsDirectory()), properties->presetExtension);
+    if (file.existsAsFile())
+        loadPresetFile (file, *this);
 }
 
 //==============================================================================
@@ -489,15 +478,44 @@ void KivCore::loadPreset (juce::String presetText, juce::String fullPath, juce::
     if (params->midiMap.learnEnabled.load())
         return;
 
-    const auto document = juce::parseXML (presetText);
+    const auto reading = ProgramDocument::parseProgram (presetText);
+    if (! reading.ok())
+    {
+        presetRefused (fullPath, reading.error);
+        return;
+    }
 
-    // Even text that does not parse becomes the current preset, so stepping moves on from it.
     params->currentPresetPath.set (fullPath);
-
-    if (document != nullptr)
-        restoreStateXml (document.get(), presetName);
+    restoreStateXml (reading.document.get(), presetName);
+    setLoadError ({}, false);
 
     sendToDir60();
+}
+
+void KivCore::presetRefused (const juce::String& fullPath, const juce::String& reason)
+{
+    const auto name = fullPath.isEmpty() ? juce::String ("the preset") : juce::File (fullPath).getFileName();
+    setLoadError ("Preset " + name + " was not loaded: " + reason, false);
+}
+
+void KivCore::setLoadError (const juce::String& message, bool fromHostState)
+{
+    const std::scoped_lock lock (loadErrorLock);
+    lastLoadError = message;
+    if (fromHostState)
+        lastStateTaken = message.isEmpty();
+}
+
+juce::String KivCore::getLastLoadError() const
+{
+    const std::scoped_lock lock (loadErrorLock);
+    return lastLoadError;
+}
+
+bool KivCore::lastStateRestoreSucceeded() const
+{
+    const std::scoped_lock lock (loadErrorLock);
+    return lastStateTaken;
 }
 
 void KivCore::handleAsyncUpdate()
@@ -576,9 +594,17 @@ void KivCore::getStateInformation (juce::MemoryBlock& destData)
 
 void KivCore::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A block that is not ours, or is cut short, unwraps to nothing and restores nothing.
-    const auto root = getXmlFromBinary (data, sizeInBytes);
-    restoreStateXml (root.get(), {});
+    // A block that is not ours, is cut short or fails the document checks restores nothing. JUCE's
+    // wrappers give the host no way to hear of it, so the reason is kept where the editor shows it.
+    const auto reading = ProgramDocument::parseHostState (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+    if (! reading.ok())
+    {
+        setLoadError ("The host's saved state was not restored: " + reading.error, true);
+        return;
+    }
+
+    restoreStateXml (reading.document.get(), {});
+    setLoadError ({}, true);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -87,6 +88,14 @@ public:
     juce::String getPresetsDirectory() override;
     juce::String getCurrentPresetPath() override;
     void loadPreset (juce::String presetText, juce::String fullPath, juce::String presetName) override;
+    void presetRefused (const juce::String& fullPath, const juce::String& reason) override;
+
+    /** Why the last host state or preset was refused; empty once one has been taken. What the editor
+        shows the user; safe from any thread but the audio thread. */
+    juce::String getLastLoadError() const;
+
+    /** Whether the last host state handed to setStateInformation was taken. */
+    bool lastStateRestoreSucceeded() const;
 
     /** A MIDI program change's preset load, on the message thread. */
     void handleAsyncUpdate() override;
@@ -148,6 +157,7 @@ private:
     ProgramState programState();
     void registerAndPrime (juce::AudioProcessorValueTreeState::Listener& listener, const juce::String& parameterId);
     void loadStartupPreset();
+    void setLoadError (const juce::String& message, bool fromHostState);
     void rebuildForSampleRate (float rate);
     void applyHostPosition();
     void dispatch (const juce::MidiMessageMetadata& event, bool deferred);
@@ -188,6 +198,10 @@ private:
 
     // Requests the audio thread raises for the message thread; the poll hands them on.
     std::atomic<bool> programChangePending{ false };
+
+    mutable std::mutex loadErrorLock;
+    juce::String lastLoadError;
+    bool lastStateTaken = true;
     MessageThreadPoll messageThreadPoll{ [this]
                                          { pollFromMessageThread(); } };
 

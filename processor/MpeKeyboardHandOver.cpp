@@ -46,6 +46,17 @@ bool MpeKeyboardHandOver::followProcessorMode()
     return mpeOn;
 }
 
+void MpeKeyboardHandOver::releaseHeldNotes()
+{
+    while (getNumPlayingNotes() > 0)
+    {
+        const auto note = getNote (getNumPlayingNotes() - 1);
+        noteOff (note.midiChannel, note.initialNote, juce::MPEValue::minValue());
+        if (getNumPlayingNotes() > 0 && getNote (getNumPlayingNotes() - 1).noteID == note.noteID)
+            break; // not released (a sustained note): never loop on it
+    }
+}
+
 void MpeKeyboardHandOver::addPendingTo (juce::MidiBuffer& midi) noexcept
 {
     const auto scope = fifo.read (fifo.getNumReady());

@@ -26,6 +26,9 @@ public:
     /** Audio thread, at the start of a block: moves every queued message to the block's first sample. */
     void addPendingTo (juce::MidiBuffer& midi) noexcept;
 
+    /** Message thread: releases every note still held here, each with a queued note-off. */
+    void releaseHeldNotes();
+
     /** Messages queued and not yet taken by the audio thread. */
     int getNumPending() const noexcept { return fifo.getNumReady(); }
 

@@ -1,8 +1,8 @@
 #include "state/DocumentValues.h"
 
-#include <algorithm>
 #include <cmath>
-#include <limits>
+
+#include "state/StrictNumber.h"
 
 namespace DocumentValues
 {
@@ -11,8 +11,8 @@ double finiteDouble (const juce::XmlElement& element, const juce::String& name, 
     if (! element.hasAttribute (name))
         return fallback;
 
-    const auto value = element.getDoubleAttribute (name, fallback);
-    return std::isfinite (value) ? value : fallback;
+    // JUCE's own number reading overflows on a long exponent.
+    return StrictNumber::leadingDouble (element.getStringAttribute (name)).value_or (fallback);
 }
 
 float narrowed (double value) noexcept
@@ -39,21 +39,9 @@ int integer (const juce::XmlElement& element, const juce::String& name, int fall
     if (! element.hasAttribute (name))
         return fallback;
 
-    // The same reading as JUCE's (leading blanks, an optional minus, digits up to the first other
-    // character, 0 when there are none), but held at int's ends: JUCE's own parse wraps long digit
-    // runs round to small numbers and overflows on the most negative one.
-    auto text = element.getStringAttribute (name).getCharPointer().findEndOfWhitespace();
-    const bool negative = *text == '-';
-    if (negative)
-        ++text;
-
-    constexpr juce::int64 limit = static_cast<juce::int64> (std::numeric_limits<int>::max()) + 1;
-    juce::int64 magnitude = 0;
-    for (; text.isDigit(); ++text)
-        magnitude = std::min (limit, magnitude * 10 + static_cast<juce::int64> (*text - '0'));
-
-    const auto value = negative ? -magnitude : magnitude;
-    return static_cast<int> (juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), value));
+    // The same reading as JUCE's (leading blanks, an optional sign, digits up to the first other
+    // character, 0 when there are none), but held at int's ends where JUCE's overflows.
+    return StrictNumber::leadingInt (element.getStringAttribute (name));
 }
 
 bool isNamed (const juce::XmlElement& element, const juce::String& tag)

@@ -1,6 +1,8 @@
 #include "state/KivPropertiesBase.h"
 
 #include "state/PresetList.h"
+#include "state/ProgramDocument.h"
+#include "state/StrictNumber.h"
 
 namespace
 {
@@ -13,7 +15,27 @@ bool boolFrom (juce::PropertySet& settings, const juce::String& key, bool whenAb
 {
     return settings.containsKey (key) ? KivPropertiesBase::readsAsTrue (settings.getValue (key)) : whenAbsent;
 }
+/** JUCE's settings reader is its XML reader, which can hang or read past its text on a damaged
+    file. A file that fails the strict checks is moved aside (kept for the user, never read) and
+    the settings start afresh. */
+void setAsideIfRefused (const juce::File& settingsFile)
+{
+    if (! settingsFile.existsAsFile())
+        return;
+
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (ProgramDocument::readBytes (settingsFile, bytes, error) && ProgramDocument::parseXml (bytes.getData(), bytes.getSize()).ok())
+        return;
+
+    settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
+}
 } // namespace
+
+bool KivPropertiesBase::readsAsTrue (const juce::String& text)
+{
+    return StrictNumber::leadingInt (text) != 0;
+}
 
 juce::File KivPropertiesBase::moduleFolderOfThisBinary()
 {
@@ -42,6 +64,7 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
     options.millisecondsBeforeSaving = 3000;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
     options.processLock = nullptr;
+    setAsideIfRefused (options.getDefaultFile());
     appProperties.setStorageParameters (options);
 
     auto& settings = getUserSettings();
@@ -189,8 +212,7 @@ void KivPropertiesBase::unpackFactoryPresets()
     if (! needsFactoryUnpack)
         return;
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (factoryBankData), factoryBankSize);
-    const auto bank = juce::parseXML (text);
+    const auto bank = ProgramDocument::parseXml (factoryBankData, (size_t) factoryBankSize).document;
     if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase ("programs"))
         return;
 
@@ -214,7 +236,7 @@ void KivPropertiesBase::exportFactoryBank()
 
     for (const auto& file : findPresetFiles (root, presetExtension))
     {
-        auto document = juce::parseXML (file);
+        auto document = ProgramDocument::readFile (file).document;
         if (document == nullptr)
             continue;
 

@@ -57,8 +57,8 @@ public:
     /** Re-reads the mirrored keys; for writers that went to the settings file directly. */
     void refreshAudioThreadMirrors();
 
-    /** JUCE's reading of a stored bool: the text's integer value is not 0. */
-    static bool readsAsTrue (const juce::String& text) { return text.getIntValue() != 0; }
+    /** JUCE's reading of a stored bool: the text's integer value is not 0 (read without overflow). */
+    static bool readsAsTrue (const juce::String& text);
 
     const juce::String scaleKey{ "scale" };
     const juce::String specialPresetsDirectoryKey{ "specialPresetsDirectory" };

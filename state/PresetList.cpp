@@ -1,6 +1,7 @@
 #include "state/PresetList.h"
 
 #include "processor/ParameterIds.h"
+#include "state/ProgramDocument.h"
 
 namespace
 {
@@ -11,13 +12,21 @@ struct CaselessNaturalOrder
         return a.getFullPathName().compareNatural (b.getFullPathName(), false);
     }
 };
-
-void loadFile (const juce::File& file, PresetSelectorInterface& selector)
-{
-    // An unreadable file gives empty text; loading it still makes it the current preset.
-    selector.loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
-}
 } // namespace
+
+bool loadPresetFile (const juce::File& file, PresetSelectorInterface& selector)
+{
+    const auto path = file.getFullPathName();
+    const auto reading = ProgramDocument::readFile (file);
+    if (! reading.ok())
+    {
+        selector.presetRefused (path, reading.error);
+        return false;
+    }
+
+    selector.loadPreset (reading.text, path, file.getFileNameWithoutExtension());
+    return selector.getCurrentPresetPath() == path;
+}
 
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extensionWithoutDot)
 {
@@ -60,14 +69,16 @@ void stepPreset (int delta, PresetSelectorInterface& selector)
         }
     }
 
-    const auto target = index + delta;
-    if (target >= 0 && target < files.size())
-        loadFile (files.getReference (target), selector);
+    // A refused file is passed over, so one bad file cannot wall off the rest of the list.
+    const auto direction = delta < 0 ? -1 : 1;
+    for (auto target = index + delta; delta != 0 && target >= 0 && target < files.size(); target += direction)
+        if (loadPresetFile (files.getReference (target), selector))
+            return;
 }
 
 void loadPresetFileAt (int index, PresetSelectorInterface& selector)
 {
     const auto files = listPresetFiles (selector);
     if (index >= 0 && index < files.size())
-        loadFile (files.getReference (index), selector);
+        loadPresetFile (files.getReference (index), selector);
 }

@@ -12,7 +12,13 @@ juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::S
 /** The processor's preset list: every preset file below the selector's presets folder. */
 juce::Array<juce::File> listPresetFiles (PresetSelectorInterface& selector);
 
-/** Loads the preset delta places after the current one; nothing at either end of the list. */
+/** Reads a preset file through the strict document reader (ProgramDocument::readFile) and hands it
+    to the selector; a file that is refused is reported to the selector and changes nothing. True
+    when the file became the current preset. */
+bool loadPresetFile (const juce::File& file, PresetSelectorInterface& selector);
+
+/** Loads the preset delta places after the current one, passing over files that are refused;
+    nothing at either end of the list. */
 void stepPreset (int delta, PresetSelectorInterface& selector);
 
 /** Loads the file at index of the preset list; nothing when there is no such file. */

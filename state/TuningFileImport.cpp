@@ -1,10 +1,13 @@
 #include "state/TuningFileImport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/TuningTable.h"
 #include "processor/ParameterIds.h"
 #include "state/KivPropertiesBase.h"
+#include "state/StrictNumber.h"
+#include "state/Utf8Text.h"
 
 namespace
 {
@@ -15,9 +18,23 @@ juce::String readAtMost (juce::InputStream& stream)
 {
     juce::MemoryBlock block;
     stream.readIntoMemoryBlock (block, largestFileBytes);
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    return TuningFileImport::decodeText (block.getData(), block.getSize());
 }
 } // namespace
+
+juce::String TuningFileImport::decodeText (const void* data, size_t size)
+{
+    const auto* bytes = static_cast<const char*> (data);
+    size = std::min (size, (size_t) largestFileBytes);
+    if (auto text = Utf8Text::decodeStrict (bytes, size))
+        return *text;
+    return Utf8Text::decodeLatin1 (bytes, size);
+}
+
+void TuningFileImport::loadTunData (TuningTable& table, const void* data, size_t size, const juce::String& name)
+{
+    loadTunFile (table, decodeText (data, size), name);
+}
 
 void TuningFileImport::loadTunFile (TuningTable& table, const juce::String& text, const juce::String& name)
 {
@@ -50,15 +67,15 @@ void TuningFileImport::loadTunFile (TuningTable& table, const juce::String& text
         if (parts.size() < 2)
             continue;
 
-        const auto note = parts[0].getIntValue();
-        const auto cents = parts[1].getDoubleValue();
-
-        // NaN fails every comparison; infinity and absurd values fail the upper bound, which also
-        // keeps the narrowing to float defined.
-        if (note < 0 || note >= TuningTable::numNotes || ! (cents >= 0.0 && cents <= highestPitch * 100.0))
+        // Read as JUCE would ("60abc" is note 60), but never by code that can overflow. A value
+        // that does not fit, infinity and NaN are passed over; absurd values fail the upper bound,
+        // which also keeps the narrowing to float defined.
+        const auto note = StrictNumber::leadingInt (parts[0]);
+        const auto cents = StrictNumber::leadingDouble (parts[1]);
+        if (note < 0 || note >= TuningTable::numNotes || ! cents.has_value() || ! (*cents >= 0.0 && *cents <= highestPitch * 100.0))
             continue;
 
-        const auto pitch = (float) cents * 0.01f;
+        const auto pitch = (float) *cents * 0.01f;
         table.pitches[(size_t) note] = std::min (pitch, highestPitch);
     }
 }

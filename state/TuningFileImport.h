@@ -17,6 +17,13 @@ constexpr float highestPitch = 160.0f;
     from 0 to highestPitch semitones sets that note. Clears the table's lock and names it. */
 void loadTunFile (TuningTable& table, const juce::String& text, const juce::String& name);
 
+/** A tuning file's bytes as text: strict UTF-8 when they are that, else Latin-1 (what many tuning
+    files are written in), so names and comments survive either way. */
+juce::String decodeText (const void* data, size_t size);
+
+/** loadTunFile over a file's bytes. */
+void loadTunData (TuningTable& table, const void* data, size_t size, const juce::String& name);
+
 /** The tuning-file dialog's completion: imports the file or stream the URL leads to. A local file
     is named after its file name and remembered under "tuningDirectory"; anything else is named
     after the last part of its address. Returns false, changing nothing, when nothing could be

@@ -97,6 +97,9 @@ TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTime
             EXPECT_NEAR ((double) editor->getWidth() / (double) editor->getHeight(), 1195.0 / 477.0, 0.02);
         }
 
+        // JUCE's X11 embedding in the hosting code posts callbacks that hold a bare pointer to the
+        // embedding: let them run while it still exists, as a host closing its window does.
+        pump (300);
         editor.reset();
         pump (50);
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 #include "engine/SynthEngine.h"
 #include "processor/ParameterIds.h"
 #include "state/FactoryBank.h"
@@ -161,7 +164,7 @@ TEST_F (PresetSelectionTest, PresetArrowsStepThroughTheSortedListAndStopAtTheEnd
     EXPECT_EQ (core->getCurrentPresetPath(), files[0].getFullPathName());
 }
 
-TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOnlyMovesThePath)
+TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoProgramChangesNothing)
 {
     auto core = makeCoreInThisHome();
     auto& params = core->getParams();
@@ -175,36 +178,104 @@ TEST_F (PresetSelectionTest, LoadingIsIgnoredDuringMidiLearnAndTextThatIsNoXmlOn
     EXPECT_EQ (params.getParameterValue (ParameterIds::filtercutoff), cutoff);
     params.midiMap.learnEnabled = false;
 
-    core->loadPreset ("this is { not xml", "/elsewhere/broken.plumora", "broken");
-    EXPECT_EQ (core->getCurrentPresetPath(), "/elsewhere/broken.plumora");
-    EXPECT_EQ (params.getParameterValue (ParameterIds::filtercutoff), cutoff);
-    EXPECT_EQ (params.programName.get(), "Default");
-}
-
-TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysAPhrase)
-{
-    auto core = makeCoreInThisHome();
-    const double rate = 48000.0;
-
-    Timeline phrase;
-    int position = 0;
-    for (int note : { 48, 55, 60, 64, 67 })
+    for (auto* text : { "this is { not xml", "<programs/>", "<kiv><programs>",
+                        "<kiv version=\"8\"><programs><program filtercutoff=\"0.1\"/></programs></kiv><x/>" })
     {
-        phrase.push_back ({ position, juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) });
-        phrase.push_back ({ position + 4800, juce::MidiMessage::noteOff (1, note) });
-        position += 6000;
+        core->loadPreset (text, "/elsewhere/broken.plumora", "broken");
+        EXPECT_EQ (core->getCurrentPresetPath(), path) << text;
+        EXPECT_EQ (params.getParameterValue (ParameterIds::filtercutoff), cutoff) << text;
+        EXPECT_EQ (params.programName.get(), "Default") << text;
+        EXPECT_TRUE (core->getLastLoadError().contains ("broken.plumora")) << core->getLastLoadError();
     }
 
-    for (const auto& file : presetList())
-    {
-        SCOPED_TRACE (file.getRelativePathFrom (root));
-        core->loadPreset (file.loadFileAsString(), file.getFullPathName(), file.getFileNameWithoutExtension());
-        core->releaseResources();
+    core->loadPreset (other.loadFileAsString(), other.getFullPathName(), "Glass Pad");
+    EXPECT_EQ (core->getCurrentPresetPath(), other.getFullPathName());
+    EXPECT_TRUE (core->getLastLoadError().isEmpty());
+}
 
-        const auto out = render (*core, phrase, position + 12000, 512, rate);
-        EXPECT_TRUE (out.allFinite());
-        EXPECT_GT (out.peak(), 0.01f) << "audible";
-        EXPECT_LT (out.peak(), 1.0f) << "a plain phrase leaves headroom";
+TEST_F (PresetSelectionTest, BadPresetFilesAreRefusedWithoutHangingStartUpAndSteppingPassesThem)
+{
+    // JUCE's own reader never returns from the first (well-formed, so taken here); it reads past the
+    // end of the others' text.
+    const char* const bad[] = { "<kiv version=\"8\"><programs>x<?p?>y</programs></kiv>",
+                                "<kiv version=\"8\"><programs><program programname=\"\xe4\xe4\"/></programs></kiv>",
+                                "<kiv version=\"8\"><programs><program/></progra\xff\xff\xff\xff" };
+    writePreset (root.getChildFile ("A/1 Good.plumora"), "One", 0.2f);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE (root.getChildFile ("A/2 Bad " + juce::String (i) + ".plumora").replaceWithData (bad[i], std::strlen (bad[i])));
+    {
+        juce::FileOutputStream huge (root.getChildFile ("A/3 Huge.plumora"));
+        ASSERT_TRUE (huge.openedOk());
+        huge.setPosition (5 * 1024 * 1024);
+        huge.writeByte (' ');
+    }
+    writePreset (root.getChildFile ("A/4 Good.plumora"), "Four", 0.4f);
+    // JUCE's reader would hang on this default before reaching its last byte.
+    const char* const hanging = "<kiv version=\"8\"><programs><program programname=\"Hang\">x<?p?>y</program></programs></kiv>\xff";
+    ASSERT_TRUE (root.getChildFile ("Default.plumora").replaceWithData (hanging, std::strlen (hanging)));
+
+    auto core = makeCoreInThisHome();
+    EXPECT_EQ (core->getParams().programName.get(), "Startup") << "a bad default leaves the layout's values";
+    EXPECT_TRUE (core->getCurrentPresetPath().isEmpty());
+    EXPECT_TRUE (core->getLastLoadError().contains ("Default.plumora")) << core->getLastLoadError();
+
+    const auto first = root.getChildFile ("A/1 Good.plumora");
+    ASSERT_TRUE (loadPresetFile (first, *core));
+    press (*core, ParameterIds::presetup);
+    EXPECT_EQ (core->getCurrentPresetPath(), root.getChildFile ("A/2 Bad 0.plumora").getFullPathName())
+        << "well-formed, so taken";
+    press (*core, ParameterIds::presetup);
+    EXPECT_EQ (core->getCurrentPresetPath(), root.getChildFile ("A/4 Good.plumora").getFullPathName());
+    EXPECT_NEAR (core->getParams().getParameterValue (ParameterIds::filtercutoff), 0.4f, 1.0e-6);
+    press (*core, ParameterIds::presetdown);
+    EXPECT_EQ (core->getCurrentPresetPath(), root.getChildFile ("A/2 Bad 0.plumora").getFullPathName());
+
+    ASSERT_TRUE (loadPresetFile (first, *core));
+    for (int i = 1; i < 3; ++i)
+    {
+        EXPECT_FALSE (loadPresetFile (root.getChildFile ("A/2 Bad " + juce::String (i) + ".plumora"), *core));
+        EXPECT_EQ (core->getCurrentPresetPath(), first.getFullPathName());
+        EXPECT_EQ (core->getParams().programName.get(), "1 Good");
+        EXPECT_TRUE (core->getLastLoadError().contains ("UTF-8")) << core->getLastLoadError();
+    }
+    EXPECT_FALSE (loadPresetFile (root.getChildFile ("A/3 Huge.plumora"), *core));
+    EXPECT_TRUE (core->getLastLoadError().contains ("larger than")) << core->getLastLoadError();
+}
+
+TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysChordsBelowFullScale)
+{
+    auto core = makeCoreInThisHome();
+
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        SCOPED_TRACE (rate);
+        // A short phrase of full chords, with the release heard out. It starts after a moment of
+        // silence, once the volume has glided from the previous preset's to this one's.
+        Timeline phrase;
+        const auto step = (int) (rate * 0.2);
+        int position = step;
+        const std::vector<std::vector<int>> chords{ { 48, 55, 60, 64 }, { 53, 60, 65, 69, 72 }, { 43, 55, 62, 67, 71 } };
+        for (const auto& chord : chords)
+        {
+            for (int note : chord)
+                phrase.push_back ({ position, juce::MidiMessage::noteOn (1, note, (juce::uint8) 110) });
+            for (int note : chord)
+                phrase.push_back ({ position + step * 3, juce::MidiMessage::noteOff (1, note) });
+            position += step * 4;
+        }
+
+        for (const auto& file : presetList())
+        {
+            SCOPED_TRACE (file.getRelativePathFrom (root));
+            ASSERT_TRUE (loadPresetFile (file, *core)) << core->getLastLoadError();
+            core->releaseResources();
+
+            // Measured from the first chord: the silence before it lets the previous preset's tail go.
+            const auto out = render (*core, phrase, position + step * 2, 512, rate);
+            EXPECT_TRUE (out.allFinite());
+            EXPECT_GT (out.peak (step), 0.01f) << "audible";
+            EXPECT_LT (out.peak (step), 1.0f) << "chords stay below full scale";
+        }
     }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "state/KivProperties.h"
 #include "support/TemporaryHome.h"
 
@@ -170,7 +172,7 @@ TEST_F (SettingsTest, PresetsFolderPrefersTheModuleFolderThenTheUsersThenTheFall
 
 TEST_F (SettingsTest, CleanStartUnpacksTheBankAndKeepsEntriesInsideTheFolder)
 {
-    const auto bank = smallBank.replace ("</programs>\n", "")
+    const auto bank = smallBank.upToLastOccurrenceOf ("</programs>", false, false)
         + R"(<kiv curprogram="0" version="8" presetName="Out" path="../outside.plumora"/>
   <kiv curprogram="0" version="8" presetName="Abs" path="/tmp/lumora-absolute.plumora"/>
   <kiv curprogram="0" version="8" presetName="Deep" path="Bank B/../../climb.plumora"/>
@@ -263,4 +265,35 @@ TEST_F (SettingsTest, AnUnreadableSettingsFileCountsAsEmpty)
     EXPECT_TRUE (settings->programChangesDisabled);
     EXPECT_EQ (settings->getValue ("specialPresetsDirectory", {}), KivPropertiesBase::secondPlaceholder);
     EXPECT_NE (juce::parseXML (temp.settingsFile()), nullptr); // written afresh
+}
+
+TEST (KivProperties, ADamagedSettingsFileIsMovedAsideUnread)
+{
+    // JUCE's settings reader would hang on the first and read past the end of the second.
+    const std::string damaged[] = { "<?xml version=\"1.0\"?><PROPERTIES>x<?p?>y<VALUE name=\"dir60\" val=\"1\"/></PROPERTIES>\xff",
+                                    "<PROPERTIES><VALUE name=\"dir60\" val=\"\xe4\xe4\"/></PROPERTIES>" };
+    for (const auto& bytes : damaged)
+    {
+        TemporaryHome temp;
+        const auto file = temp.settingsFile();
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE (file.replaceWithData (bytes.data(), bytes.size()));
+
+        KivProperties settings ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
+        EXPECT_FALSE (settings.isDir60Enabled());
+        const auto kept = file.getSiblingFile ("Kiv-Lumora.refused");
+        ASSERT_TRUE (kept.existsAsFile());
+        juce::MemoryBlock keptBytes;
+        kept.loadFileAsData (keptBytes);
+        EXPECT_EQ (keptBytes, juce::MemoryBlock (bytes.data(), bytes.size()));
+    }
+
+    // A sound file is read as before.
+    TemporaryHome temp;
+    const auto file = temp.settingsFile();
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"dir60\" val=\"1\"/>\n</PROPERTIES>\n"));
+    KivProperties settings ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
+    EXPECT_TRUE (settings.isDir60Enabled());
+    EXPECT_FALSE (file.getSiblingFile ("Kiv-Lumora.refused").exists());
 }

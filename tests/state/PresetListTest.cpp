@@ -92,6 +92,34 @@ TEST_F (PresetListTest, SteppingWalksTheListAndStopsAtEitherEnd)
     EXPECT_EQ (selector.loads.size(), 5u);
 }
 
+TEST_F (PresetListTest, SteppingPassesOverFilesTheReaderRefuses)
+{
+    const auto first = add ("a.plumora");
+    const auto last = add ("d.plumora");
+    const char* const refused[] = { "b.plumora", "c.plumora" };
+    ASSERT_TRUE (root.getChildFile (refused[0]).replaceWithText ("<kiv><unclosed></kiv>"));
+    ASSERT_TRUE (root.getChildFile (refused[1]).replaceWithData ("<kiv name=\"\xff\"/>", 15));
+
+    ASSERT_TRUE (loadPresetFile (first, selector));
+    stepPreset (1, selector);
+    ASSERT_EQ (selector.loads.size(), 2u);
+    EXPECT_EQ (selector.loads.back().path, last.getFullPathName());
+    ASSERT_EQ (selector.refusals.size(), 2u);
+    EXPECT_EQ (selector.refusals[0].path, root.getChildFile (refused[0]).getFullPathName());
+    EXPECT_TRUE (selector.refusals[1].name.contains ("UTF-8")) << selector.refusals[1].name;
+
+    stepPreset (-1, selector);
+    EXPECT_EQ (selector.loads.back().path, first.getFullPathName());
+
+    // Nothing loadable that way: nothing changes.
+    ASSERT_TRUE (root.getChildFile ("e.plumora").replaceWithText ("not a document"));
+    ASSERT_TRUE (loadPresetFile (last, selector));
+    const auto loads = selector.loads.size();
+    stepPreset (1, selector);
+    EXPECT_EQ (selector.loads.size(), loads);
+    EXPECT_EQ (selector.currentPath, last.getFullPathName());
+}
+
 TEST_F (PresetListTest, TheCurrentPathMatchesWhateverItsCase)
 {
     add ("Lead.plumora");

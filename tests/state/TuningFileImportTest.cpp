@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "engine/TuningTable.h"
 #include "state/KivProperties.h"
 #include "state/TuningFileImport.h"
@@ -160,4 +163,47 @@ TEST_F (TuningImportTest, HandWrittenFilesGiveThePitchesTheyState)
     EXPECT_FLOAT_EQ (pitch (5), 5.1f); // the last line for a note wins
     EXPECT_FLOAT_EQ (pitch (6), 6.5f); // "6 7" reads as note 6
     EXPECT_FLOAT_EQ (pitch (9), 9.5f); // the number before the comment
+}
+
+TEST_F (TuningImportTest, BytesThatAreNotUtf8AreReadAsLatin1)
+{
+    struct Case
+    {
+        std::string bytes;
+        int note;
+        float pitch;
+    };
+    const Case cases[] = {
+        { "[Tuning]e\xe0"
+          "92=9t=500",
+          -1, 0.0f }, // stray lead byte, no note line
+        { "[Tuning]\n; gamme \xe0 19 notes\nnote 61=6063.16\n", 61, 60.6316f },
+        { "[Tuning]\n\x80\xc0\xe0\xf0\nnote 62=6150\n", 62, 61.5f },
+        { "[Tuning]\n; \xc1\xba overlong\nnote 63=6250\n", 63, 62.5f },
+        { "[Tuning]\n; \xed\xa0\x80 surrogate\nnote 64=6350\n", 64, 63.5f },
+        { "[Tuning]\n; \xc3\xa9t\xc3\xa9 in UTF-8\nnote 65=6450\n", 65, 64.5f },
+    };
+
+    for (const auto& c : cases)
+    {
+        TuningFileImport::loadTunData (table, c.bytes.data(), c.bytes.size(), "bytes.tun");
+        if (c.note >= 0)
+        {
+            EXPECT_NEAR (pitch (c.note), c.pitch, 1.0e-4f) << c.bytes;
+        }
+        for (int note = 0; note < TuningTable::numNotes; ++note)
+            EXPECT_TRUE (std::isfinite (pitch (note))) << c.bytes;
+    }
+
+    const std::string latin1 = "; gamme \xe0 19 notes";
+    EXPECT_EQ (TuningFileImport::decodeText (latin1.data(), latin1.size()), juce::String (juce::CharPointer_UTF8 ("; gamme \xc3\xa0 19 notes")));
+}
+
+TEST_F (TuningImportTest, NumbersThatDoNotFitAreSkippedNotWrapped)
+{
+    load ("[Tuning]\nnote 60=1e9999999999\nnote 61=6100\nnote 4294967357=100\nnote 99999999999999999999999=100\nnote 62=-1e-9999999999\n");
+    expectEqualTempered ({ 60, 62 });
+    EXPECT_FLOAT_EQ (pitch (61), 61.0f);
+    // A huge note number is held at int's end, past the table, never wrapped onto a real note.
+    expectEqualTempered ({ 0, 1, 127 });
 }

@@ -24,7 +24,10 @@ public:
         currentPath = path;
     }
 
+    void presetRefused (const juce::String& path, const juce::String& reason) override { refusals.push_back ({ {}, path, reason }); }
+
     juce::File presetsFolder;
     juce::String currentPath;
     std::vector<Load> loads;
+    std::vector<Load> refusals; // the reason in place of the name
 };

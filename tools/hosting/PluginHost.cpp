@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "state/ProgramDocument.h"
+
 namespace PluginHost
 {
 namespace
@@ -249,5 +251,118 @@ juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
 void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state)
 {
     plugin.setStateInformation (state.getData(), (int) state.getSize());
+}
+
+namespace
+{
+bool isVst3 (juce::AudioPluginInstance& plugin)
+{
+    return plugin.getPluginDescription().pluginFormatName == "VST3";
+}
+
+bool isVst2 (juce::AudioPluginInstance& plugin)
+{
+    return plugin.getPluginDescription().pluginFormatName == "VST";
+}
+
+const juce::XmlElement* firstProgram (const juce::XmlElement& document)
+{
+    const auto* programs = document.getChildByName ("programs");
+    return programs != nullptr ? programs->getChildByName ("program") : nullptr;
+}
+} // namespace
+
+juce::String programNameOf (const juce::XmlElement& document)
+{
+    const auto* program = firstProgram (document);
+    return program != nullptr ? program->getStringAttribute ("programname", "Not Saved") : juce::String();
+}
+
+bool deliverProgramDocument (juce::AudioPluginInstance& plugin, const void* document, size_t size, juce::String& error)
+{
+    const auto checked = ProgramDocument::parseProgram (document, size);
+    if (! checked.ok())
+    {
+        error = "not a usable program document: " + checked.error;
+        return false;
+    }
+
+    const auto block = ProgramDocument::wrapAsHostState (document, size);
+
+    if (isVst3 (plugin))
+    {
+        // What JUCE's VST3 hosting reads back from a saved project: the component's own state,
+        // base64 inside its state document.
+        juce::XmlElement state ("VST3PluginState");
+        state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        plugin.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
+    }
+    else if (isVst2 (plugin))
+    {
+        if (! juce::VSTPluginFormat::setChunkData (&plugin, block.getData(), (int) block.getSize(), false))
+        {
+            error = "the plug-in did not accept the chunk";
+            return false;
+        }
+    }
+    else
+    {
+        error = "cannot hand a program document to a " + plugin.getPluginDescription().pluginFormatName + " plug-in";
+        return false;
+    }
+
+    // Neither format tells the host whether the plug-in took a state; its own state says so.
+    const auto back = readProgramDocument (plugin, error);
+    if (back == nullptr)
+        return false;
+
+    const auto wanted = programNameOf (*checked.document);
+    if (wanted.isNotEmpty() && programNameOf (*back) != wanted)
+    {
+        error = "the plug-in did not take the program document (its program is \"" + programNameOf (*back) + "\")";
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> readProgramDocument (juce::AudioPluginInstance& plugin, juce::String& error)
+{
+    juce::MemoryBlock block;
+
+    if (isVst3 (plugin))
+    {
+        const auto state = saveState (plugin);
+        // The outer document is the hosting code's own; the component state inside is the plug-in's.
+        const auto head = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+        if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()))
+        {
+            error = "the plug-in's VST3 state holds no component state";
+            return nullptr;
+        }
+    }
+    else if (isVst2 (plugin))
+    {
+        if (! juce::VSTPluginFormat::getChunkData (&plugin, block, false))
+        {
+            error = "the plug-in gave no chunk";
+            return nullptr;
+        }
+    }
+    else
+    {
+        error = "cannot read the state of a " + plugin.getPluginDescription().pluginFormatName + " plug-in";
+        return nullptr;
+    }
+
+    auto reading = ProgramDocument::parseHostState (block.getData(), block.getSize());
+    if (! reading.ok())
+    {
+        error = "the plug-in's state is no program document: " + reading.error;
+        return nullptr;
+    }
+    return std::move (reading.document);
 }
 } // namespace PluginHost

@@ -54,4 +54,18 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
 void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+
+/** Hands a program document (a preset file's bytes) to the plug-in the way its format really
+    carries state: for a VST3 as the component state inside JUCE's VST3 state document, for a VST2
+    as its chunk. The document is checked first with the plug-in's own strict reader, and the
+    plug-in's state is read back afterwards: false with a reason when the document is refused, the
+    format cannot carry it, or the plug-in did not take it. */
+bool deliverProgramDocument (juce::AudioPluginInstance& plugin, const void* document, size_t size, juce::String& error);
+
+/** The plug-in's own program document, taken out of its format's state (VST3 component state,
+    VST2 chunk); null with a reason when there is none. */
+std::unique_ptr<juce::XmlElement> readProgramDocument (juce::AudioPluginInstance& plugin, juce::String& error);
+
+/** The name a host restore gives the document's program ("Not Saved" when it has none). */
+juce::String programNameOf (const juce::XmlElement& document);
 } // namespace PluginHost

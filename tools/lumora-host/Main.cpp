@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "hosting/PluginHost.h"
+#include "state/ProgramDocument.h"
 
 namespace
 {
@@ -13,7 +14,8 @@ int usage()
                  "                     [--seconds s] [--tempo bpm] [--offline] [--preset file]\n"
                  "                     [--state-in file] [--state-out file]\n"
                  "  lumora-host state <plugin> <out-file>\n"
-                 "<plugin> is a VST3 bundle or a VST2 .so; --preset loads a program document as the host state.\n";
+                 "<plugin> is a VST3 bundle or a VST2 .so; --preset hands a program document (a preset file) to the\n"
+                 "plug-in as its format carries state (VST3 component state, VST2 chunk).\n";
     return 2;
 }
 
@@ -118,15 +120,16 @@ int main (int argc, char** argv)
 
     if (presetPath.isNotEmpty())
     {
-        auto xml = juce::parseXML (argumentFile (presetPath));
-        if (xml == nullptr)
+        juce::MemoryBlock document;
+        juce::String error;
+        if (! ProgramDocument::readBytes (argumentFile (presetPath), document, error)
+            || ! PluginHost::deliverProgramDocument (*plugin, document.getData(), document.getSize(), error))
         {
-            std::cerr << "not a program document: " << presetPath << "\n";
+            std::cerr << "cannot load preset " << presetPath << ": " << error << "\n";
             return 1;
         }
-        juce::MemoryBlock state;
-        juce::AudioProcessor::copyXmlToBinary (*xml, state);
-        PluginHost::restoreState (*plugin, state);
+        if (const auto back = PluginHost::readProgramDocument (*plugin, error))
+            std::cout << "program: " << PluginHost::programNameOf (*back) << "\n";
     }
 
     if (stateIn.isNotEmpty())

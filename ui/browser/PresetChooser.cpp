@@ -1,14 +1,98 @@
 #include "ui/browser/PresetChooser.h"
 
+#include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
+#include "processor/ParameterIds.h"
+#include "state/DefaultPreset.h"
 #include "ui/toolkit/KivFonts.h"
 
-PresetChooser::PresetChooser (KivCore& coreToUse, juce::Component* panelToUse, juce::Component* editorToUse)
-    : core (coreToUse), panel (panelToUse), editor (editorToUse), presetName (core.getParams().programName.get())
+namespace
 {
+struct CaselessNaturalOrder
+{
+    static int compareElements (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
+    }
+};
+
+juce::Array<juce::File> sortedChildren (const juce::File& folder, int what, const juce::String& pattern)
+{
+    auto children = folder.findChildFiles (what, false, pattern, juce::File::FollowSymlinks::noCycles);
+    CaselessNaturalOrder order;
+    children.sort (order, false);
+    return children;
+}
+
+bool settingIsOn (KivPropertiesBase& settings, const juce::String& key)
+{
+    return KivPropertiesBase::readsAsTrue (settings.getValue (key, "0"));
+}
+
+void flipParameter (KivCore& core, const juce::String& id, bool isOnNow)
+{
+    if (auto* parameter = core.getParams().getParameter (id))
+        parameter->setValueNotifyingHost (isOnNow ? 0.0f : 1.0f);
+}
+
+constexpr int panelWidth = 1195, panelHeightWithKeyboard = 650, panelHeightWithoutKeyboard = 477;
+} // namespace
+
+void buildPresetMenu (juce::PopupMenu& menu,
+                      std::map<int, juce::String>& menuPaths,
+                      juce::String folder,
+                      juce::String extension,
+                      juce::String currentPresetPath,
+                      int& folderCount,
+                      int& itemCount)
+{
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+        return;
+    folder = juce::File::addTrailingSeparator (folder);
+
+    if (folderCount++ > 1000)
+        return;
+
+    const juce::File dir (folder);
+    for (const auto& file : sortedChildren (dir, juce::File::findFiles, "*"))
+    {
+        if (! file.getFileExtension().equalsIgnoreCase ("." + extension))
+            continue;
+
+        const auto id = PresetChooser::firstPresetId + itemCount++;
+        const auto ticked = currentPresetPath.isNotEmpty() && currentPresetPath.equalsIgnoreCase (file.getFullPathName());
+        menu.addItem (id, file.getFileNameWithoutExtension(), true, ticked);
+        menuPaths[id] = file.getFullPathName();
+    }
+
+    for (const auto& sub : sortedChildren (dir, juce::File::findDirectories, "*"))
+    {
+        juce::PopupMenu subMenu;
+        buildPresetMenu (subMenu, menuPaths, sub.getFullPathName(), extension, currentPresetPath, folderCount, itemCount);
+        const auto ticked = currentPresetPath.isNotEmpty()
+            && currentPresetPath.startsWith (juce::File::addTrailingSeparator (sub.getFullPathName()));
+        menu.addSubMenu (sub.getFileName(), subMenu, true, juce::Image(), ticked);
+    }
+}
+
+void handleMenuResult (int result, PresetChooser* chooser)
+{
+    if (chooser == nullptr || result == 0)
+        return;
+    chooser->performMenuItem (result);
+}
+
+PresetChooser::PresetChooser (KivCore& processor, juce::Component* panelComponent, juce::Component* editorComponent)
+    : core (processor), panel (panelComponent), editor (editorComponent), presetBrowser (std::make_unique<PresetBrowser> (processor))
+{
+    presetName = core.getParams().programName.get();
+    openFolder = [this] (const juce::File& folder)
+    { return folderOpener.open (folder); };
 }
 
 PresetChooser::~PresetChooser() = default;
+
+void PresetChooser::refreshName() { setPresetName (core.getParams().programName.get()); }
 
 void PresetChooser::setPresetName (const juce::String& name)
 {
@@ -18,11 +102,118 @@ void PresetChooser::setPresetName (const juce::String& name)
     repaint();
 }
 
-void PresetChooser::mouseDown (const juce::MouseEvent&) {}
-
 void PresetChooser::paint (juce::Graphics& g)
 {
     g.setColour (textColour);
     g.setFont (makeFont (15.0f, true, defaultTypefaceName).withHorizontalScale (0.8f));
     g.drawText (presetName, getLocalBounds().toFloat(), juce::Justification::centred, false);
+}
+
+juce::PopupMenu PresetChooser::buildMainMenu()
+{
+    menuPaths.clear();
+    currentPresetPath = core.getCurrentPresetPath();
+
+    auto& engineState = core.getSynthEngine().getEngineState();
+    auto& properties = core.getProperties();
+
+    juce::PopupMenu menu;
+    menu.addItem (savePreset, "Save Preset...");
+    menu.addItem (saveAsDefault, "Save as Default Preset");
+    menu.addItem (loadPreset, "Load Preset...");
+
+    juce::PopupMenu tuning;
+    tuning.addItem (loadTuningFile, "Load *.tun file...");
+    tuning.addItem (mts, "MTS", true, engineState.tuningTable.mtsEnabled);
+    tuning.addItem (resetTuning, "Reset tuning");
+    tuning.addItem (lockTuning, "Lock tuning", true, engineState.tuningTable.locked);
+    menu.addSubMenu ("Microtuning", tuning);
+
+    menu.addItem (disableProgramChange, "Disable MIDI Prg Change", true, properties.programChangesDisabled.load());
+    menu.addItem (disableMidiOutput, "Disable MIDI output", true, properties.midiOutputDisabled.load());
+    menu.addItem (disableAudioOutput, "Disable audio output", true, engineState.engineOff);
+    menu.addItem (dir60, "DIR-60 MIDI controller", true, settingIsOn (properties, ParameterIds::dir60));
+    menu.addSeparator();
+    menu.addItem (showPresetsFolder, "Show Presets Folder...");
+    menu.addItem (restoreSize, "Restore original plug-in size");
+    menu.addSeparator();
+
+    int folderCount = 0, itemCount = 0;
+    buildPresetMenu (menu, menuPaths, core.getPresetsDirectory(), ParameterIds::presetExtension, currentPresetPath, folderCount, itemCount);
+    return menu;
+}
+
+void PresetChooser::mouseDown (const juce::MouseEvent&)
+{
+    buildMainMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMinimumWidth (getWidth()),
+                                   juce::ModalCallbackFunction::forComponent (handleMenuResult, this));
+}
+
+void PresetChooser::performMenuItem (int id)
+{
+    if (id == 0)
+        return;
+
+    auto& engineState = core.getSynthEngine().getEngineState();
+    auto& properties = core.getProperties();
+
+    switch (id)
+    {
+        case savePreset:
+            presetBrowser->presetSave (panel);
+            break;
+        case saveAsDefault:
+        {
+            const auto target = DefaultPreset::saveTarget (juce::File (properties.getPresetsDirectory()), properties.presetExtension);
+            const auto document = core.createStateXml ({});
+            if (! target.replaceWithText (document.toString(), false, false, "\r\n") && presetBrowser->prompts.tell != nullptr)
+                presetBrowser->prompts.tell ("The default preset could not be written to \"" + target.getFullPathName() + "\".");
+            break;
+        }
+        case loadPreset:
+            presetBrowser->presetLoad (panel);
+            break;
+        case loadTuningFile:
+            presetBrowser->scalaTuningLoad (panel);
+            break;
+        case mts:
+            flipParameter (core, ParameterIds::mtsEnabled, engineState.tuningTable.mtsEnabled);
+            break;
+        case resetTuning:
+            engineState.tuningTable.reset();
+            break;
+        case lockTuning:
+            engineState.tuningTable.locked = ! engineState.tuningTable.locked;
+            break;
+        case disableProgramChange:
+            properties.setProgramChangesDisabled (! properties.programChangesDisabled.load());
+            break;
+        case disableMidiOutput:
+            properties.setMidiOutputDisabled (! properties.midiOutputDisabled.load());
+            break;
+        case disableAudioOutput:
+            flipParameter (core, ParameterIds::engineoff, engineState.engineOff);
+            break;
+        case dir60:
+            properties.setValue (ParameterIds::dir60, settingIsOn (properties, ParameterIds::dir60) ? "0" : "1");
+            break;
+        case showPresetsFolder:
+            if (openFolder != nullptr)
+                openFolder (juce::File (core.getPresetsDirectory()));
+            break;
+        case restoreSize:
+            properties.setUiScale (1.0f);
+            if (editor != nullptr)
+                editor->setSize (panelWidth,
+                                 settingIsOn (properties, "keyboardvisible") ? panelHeightWithKeyboard : panelHeightWithoutKeyboard);
+            break;
+        default:
+            // Through the checked reader: an ID without a path or a refused file loads nothing.
+            if (const auto found = menuPaths.find (id); found != menuPaths.end())
+                presetBrowser->loadPresetFile (found->second);
+            break;
+    }
+
+    presetName = core.getParams().programName.get();
+    repaint();
 }

@@ -1,29 +1,40 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/editor/PanelControlSpec.h"
 #include "ui/editor/PanelLayout.h"
 #include "ui/toolkit/KivDisplay.h"
 
 class KivCore;
+class KivKeyboardComponent;
+class KivMeterComponent;
+class KivSliderAttachment;
+class KivTextButtonComponent;
+class KivIconButtonComponent;
+class PresetComponent;
 
 /** The front panel: one component laid out in a fixed design space (1195 wide, 650 high with the
     keyboard shown, 477 without) that the editor scales as a whole. It owns every control and the
     readout and polls processor state on its own timer.
 
-    Member order is destruction order, reversed: every attachment is declared after the control it
-    binds, so it is gone before that control. Controls, keyboard, meter, browser and pop-ups are
-    added to this class where the comments below mark their places. */
+    The controls, their texts, bindings and places are data (PanelControlSpec, PanelLayout); this
+    class builds them, binds them, places them and paints around them.
+
+    Member order is destruction order, reversed: every binding is declared after the controls it
+    binds, so it is gone before them, and the timer is stopped before anything goes. */
 class KivScalableComponent : public juce::Component,
                              public juce::Button::Listener,
                              public juce::Timer
 {
 public:
-    static constexpr int designWidth = 1195;
-    static constexpr int designHeightWithKeyboard = 650;
-    static constexpr int designHeightWithoutKeyboard = 477;
+    static constexpr int designWidth = PanelLayout::designWidth;
+    static constexpr int designHeightWithKeyboard = PanelLayout::heightWithKeyboard;
+    static constexpr int designHeightWithoutKeyboard = PanelLayout::heightWithoutKeyboard;
 
     KivScalableComponent (KivCore& processor, juce::Component* editor);
     ~KivScalableComponent() override;
@@ -52,20 +63,71 @@ public:
     /** Where the panel title is drawn, in panel units. */
     static juce::Rectangle<int> titleBox() { return { 18, -5, 380, 30 }; }
 
+    /** A control or panel part by its layout key (a parameter ID or one of the PanelControls keys);
+        nullptr for an unknown key or a pop-up that does not exist. */
+    juce::Component* findControl (const juce::String& key) const;
+
+    /** The layout of the last pass (empty before the first). */
+    const PanelLayout& getLayout() const noexcept { return layout; }
+
+    /** Pop-ups other parts of the editor build; the panel shows, hides and lays them out. Each is
+        handed over once, before the panel's first layout. */
+    void setPresetBrowser (std::unique_ptr<juce::Component> browserToShow, std::function<void()> onShow);
+    void setMpeSettings (std::unique_ptr<juce::Component> settingsPanel, std::function<void()> refresh,
+                         std::function<void()> closeQuietly);
+    void setCalibrationDialog (std::unique_ptr<juce::Component> dialog, std::function<void()> refreshRows);
+
+    juce::Component* getPresetBrowser() const noexcept { return browser.get(); }
+    juce::Component* getMpeSettings() const noexcept { return mpeSettings.get(); }
+    juce::Component* getCalibrationDialog() const noexcept { return calibrationDialog.get(); }
+
 private:
+    struct Binding
+    {
+        std::unique_ptr<KivSliderAttachment> slider;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> button;
+        std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> combo;
+        Binding();
+        Binding (Binding&&) noexcept;
+        Binding& operator= (Binding&&) noexcept;
+        ~Binding();
+    };
+
+    std::unique_ptr<juce::Component> createControl (const PanelControlSpec& spec);
+    Binding bind (const PanelControlSpec& spec, juce::Component& control);
+    void installClockSourceRules();
+    void toggleCalibrationDialog();
+    void toggleMpeSettings();
+    void showBrowser();
+    void placeControl (const PanelControlSpec& spec, juce::Component& control, juce::Rectangle<int> bounds);
+    void updateSlowStatus();
+
     juce::ColourGradient backgroundGradient;
     juce::Colour backgroundColour{ 0xff1a1a1b };
     std::unique_ptr<KivDisplay> display;
-    // keyboard strip, meter and the panel controls go here, in that order.
+    std::unique_ptr<KivKeyboardComponent> keyboard;
+    std::unique_ptr<KivMeterComponent> meter;
+    // The 66 panel controls in the order of PanelControls::panelRows().
+    std::vector<std::unique_ptr<juce::Component>> panelControls;
     juce::Label tuningStatusLabel;
     bool keyboardVisible = true;
     KivCore& processor;
     int tickCounter = 0;
-    // browser bridge, browser, MPE settings, calibration dialog, calibration buttons, the effects
-    // section and the attachments of the panel controls go here, in that order.
+    std::unique_ptr<juce::Component> browser;
+    std::unique_ptr<juce::Component> mpeSettings;
+    std::unique_ptr<juce::Component> calibrationDialog;
+    std::function<void()> browserShown, mpeSettingsRefresh, mpeSettingsCloseQuietly, calibrationRefresh;
+    std::vector<std::unique_ptr<juce::Component>> calibrationButtons;
+    std::vector<std::unique_ptr<juce::Component>> effectsControls;
+    std::vector<Binding> effectsBindings;
+    std::vector<Binding> panelBindings;
     juce::Colour tickColour{ 0xff888888 };
     juce::Image overlayImage;
+
     PanelLayout layout;
+    juce::HashMap<juce::String, juce::Component*> controlsByKey;
+    KivIconButtonComponent *fileIcon = nullptr, *saveIcon = nullptr, *undoIcon = nullptr, *redoIcon = nullptr;
+    KivTextButtonComponent *voiceTuningButton = nullptr, *calibrationLockButton = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivScalableComponent)
 };

@@ -47,7 +47,7 @@ KivKeyboardComponent::~KivKeyboardComponent()
     // Nothing stays held when the strip closes: wheel gestures end, mouse-held notes are released.
     KivMomentaryPress::releaseAllHeld (*this);
     midiKeyboard.focusLost (juce::Component::focusChangedDirectly);
-    mpeKeyboard->focusLost (juce::Component::focusChangedDirectly);
+    mpeInput.releaseHeldNotes();
     modulationWheelAttachment.reset();
     pitchWheelAttachment.reset();
 }

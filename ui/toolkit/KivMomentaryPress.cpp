@@ -1,5 +1,7 @@
 #include "ui/toolkit/KivMomentaryPress.h"
 
+#include <vector>
+
 #include "ui/toolkit/KivArrowButton.h"
 #include "ui/toolkit/KivButton.h"
 #include "ui/toolkit/KivTextButtonComponent.h"
@@ -24,17 +26,22 @@ void releaseHeld (juce::Component& c)
         // The plain slider release ends the drag and the bound parameter's gesture, without the
         // click handling of the stepped switch or the wheel's spring-back.
         const auto source = juce::Desktop::getInstance().getMainMouseSource();
-        const juce::MouseEvent e (source, {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
-                                  slider, slider, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false);
+        const auto now = juce::Time::getCurrentTime();
+        const juce::MouseEvent e (source, {}, {}, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, slider, slider, now, {}, now, 1, false);
         slider->juce::Slider::mouseUp (e);
     }
-    else if (isHeldMomentary (c))
+    else if (auto* button = dynamic_cast<juce::Button*> (&c); button != nullptr && isHeldMomentary (c))
     {
-        KivMomentaryPress::release (*static_cast<juce::Button*> (dynamic_cast<juce::Button*> (&c)));
+        KivMomentaryPress::release (*button);
     }
 
+    // A release may run handlers that add or remove components: walk a copy.
+    std::vector<juce::Component::SafePointer<juce::Component>> children;
     for (auto* child : c.getChildren())
-        releaseHeld (*child);
+        children.emplace_back (child);
+    for (auto& child : children)
+        if (child != nullptr)
+            releaseHeld (*child);
 }
 } // namespace
 

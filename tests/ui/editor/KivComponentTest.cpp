@@ -195,3 +195,36 @@ TEST_F (KivComponentTest, TwoInstancesClosedInEitherOrderKeepTheOtherOnTheEmbedd
         EXPECT_EQ (dynamic_cast<KivLookAndFeel*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     }
 }
+
+TEST_F (KivComponentTest, DraggingTheCornerResizerKeepsTheProportionsAndTheLimits)
+{
+    auto editor = open();
+    juce::ResizableCornerComponent* corner = nullptr;
+    for (auto* child : editor->getChildren())
+        if (auto* c = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner = c;
+    ASSERT_NE (corner, nullptr);
+    EXPECT_EQ (corner->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+
+    const struct
+    {
+        float dx, dy;
+        int expectedWidth;
+    } cases[] = { { 298.0f, 0.0f, 1493 }, { 5000.0f, 5000.0f, 2000 }, { -5000.0f, -5000.0f, 406 } };
+
+    for (const auto& c : cases)
+    {
+        editor->setSize (1195, 477);
+        const auto from = corner->getLocalBounds().getCentre().toFloat();
+        drag (*corner, from, from + juce::Point<float> (c.dx, c.dy), 4);
+
+        EXPECT_NEAR (editor->getWidth(), c.expectedWidth, 1) << c.dx;
+        EXPECT_NEAR ((double) editor->getWidth() / (double) editor->getHeight(), 1195.0 / 477.0, 0.01) << c.dx;
+        EXPECT_GE (editor->getHeight(), 162);
+        EXPECT_LE (editor->getHeight(), 2000);
+
+        editor->timerCallback();
+        EXPECT_FLOAT_EQ ((float) settings().getDoubleValue ("scale"), (float) editor->getWidth() * KivComponent::widthToScale);
+        EXPECT_FLOAT_EQ (panelScale (*editor), (float) editor->getWidth() * KivComponent::widthToScale);
+    }
+}

@@ -18,6 +18,7 @@ TEST_F (PanelPictureTest, PanelPaintsInBothArrangements)
         KivScalableComponent panel (processor(), nullptr);
         panel.setKeyboardVisible (shown);
         panel.setSize (1195, shown ? 650 : 477);
+        panel.timerCallback();
         const auto image = paint (panel, 1.0f);
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("panel-pictures");
         folder.createDirectory();

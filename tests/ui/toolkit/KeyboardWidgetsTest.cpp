@@ -229,6 +229,26 @@ TEST_F (KeyboardWidgets, StripClosedWithKeysHeldReleasesThem)
     EXPECT_FALSE (processor().getKeyboardState().isNoteOnForChannels (0xffff, 60));
 }
 
+TEST_F (KeyboardWidgets, StripClosedWithAnMpeNoteHeldReleasesIt)
+{
+    setMpe (true);
+    auto strip = makeStrip();
+    strip->timerCallback();
+    auto& input = processor().getMpeKeyboardInput();
+    input.noteOn (2, 62, juce::MPEValue::from7BitInt (100)); // what a press on the keyboard does
+    input.noteOn (3, 65, juce::MPEValue::from7BitInt (100));
+    strip.reset();
+
+    EXPECT_EQ (input.getNumPlayingNotes(), 0);
+    juce::MidiBuffer midi;
+    input.addPendingTo (midi);
+    std::vector<int> released;
+    for (const auto event : midi)
+        if (event.getMessage().isNoteOff())
+            released.push_back (event.getMessage().getNoteNumber());
+    EXPECT_EQ (released, (std::vector<int>{ 65, 62 }));
+}
+
 // The message thread plays both on-screen keyboards while another thread renders, as in a host.
 TEST_F (KeyboardWidgets, OnScreenKeyboardsSoundWhileTheAudioThreadRenders)
 {

@@ -1,0 +1,249 @@
+#include "state/ProgramDocument.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <expat.h>
+
+#include "state/Utf8Text.h"
+
+namespace
+{
+constexpr juce::uint32 hostStateMagic = 0x21324356; // JUCE's marker for XML state ("VC2!")
+
+bool isXmlBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/** Builds the JUCE tree from expat's events; the first limit crossed stops the parse. */
+class TreeBuilder
+{
+public:
+    TreeBuilder (XML_Parser p, const ProgramDocument::Limits& l) : parser (p), limits (l)
+    {
+        XML_SetUserData (parser, this);
+        XML_SetElementHandler (parser, &TreeBuilder::onStart, &TreeBuilder::onEnd);
+        XML_SetCharacterDataHandler (parser, &TreeBuilder::onText);
+        XML_SetStartDoctypeDeclHandler (parser, &TreeBuilder::onDoctype);
+        XML_SetEntityDeclHandler (parser, &TreeBuilder::onEntity);
+    }
+
+    std::unique_ptr<juce::XmlElement> root;
+    juce::String error;
+
+private:
+    void fail (const juce::String& why)
+    {
+        if (error.isEmpty())
+            error = why;
+        XML_StopParser (parser, XML_FALSE);
+    }
+
+    bool stopped() const noexcept { return error.isNotEmpty(); }
+
+    void flushText()
+    {
+        // Blank runs between elements are layout, as JUCE's reader treats them.
+        const bool blank = std::all_of (text.begin(), text.end(), isXmlBlank);
+        if (! blank && ! open.empty())
+            open.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (text.data(), (int) text.size())));
+        text.clear();
+    }
+
+    void start (const XML_Char* name, const XML_Char** attributes)
+    {
+        if (stopped())
+            return;
+        flushText();
+
+        if ((int) open.size() >= limits.deepestNesting)
+            return fail ("elements are nested more than " + juce::String (limits.deepestNesting) + " deep");
+        if (++elements > limits.mostElements)
+            return fail ("more than " + juce::String (limits.mostElements) + " elements");
+
+        const auto tag = juce::String::fromUTF8 (name);
+        if (! juce::XmlElement::isValidXmlName (tag))
+            return fail ("unusable element name");
+
+        auto element = std::make_unique<juce::XmlElement> (tag);
+        int count = 0;
+        for (auto** a = attributes; *a != nullptr; a += 2)
+        {
+            // Expat has refused repeated names already; JUCE looks each name up as it is added, so
+            // the counts are capped to keep that quick.
+            if (++count > limits.mostAttributesPerElement || ++attributeTotal > limits.mostAttributes)
+                return fail ("too many attributes");
+            const auto attributeName = juce::String::fromUTF8 (a[0]);
+            if (! juce::XmlElement::isValidXmlName (attributeName))
+                return fail ("unusable attribute name");
+            element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
+        }
+
+        auto* raw = element.get();
+        if (open.empty())
+            root = std::move (element);
+        else
+            open.back()->addChildElement (element.release());
+        open.push_back (raw);
+    }
+
+    void end()
+    {
+        if (stopped())
+            return;
+        flushText();
+        if (! open.empty())
+            open.pop_back();
+    }
+
+    void addText (const XML_Char* s, int length)
+    {
+        if (! stopped() && length > 0)
+            text.append (s, (size_t) length);
+    }
+
+    static void XMLCALL onStart (void* self, const XML_Char* name, const XML_Char** attributes)
+    {
+        static_cast<TreeBuilder*> (self)->start (name, attributes);
+    }
+    static void XMLCALL onEnd (void* self, const XML_Char*) { static_cast<TreeBuilder*> (self)->end(); }
+    static void XMLCALL onText (void* self, const XML_Char* s, int length) { static_cast<TreeBuilder*> (self)->addText (s, length); }
+    static void XMLCALL onDoctype (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        static_cast<TreeBuilder*> (self)->fail ("a document type declaration is not allowed");
+    }
+    static void XMLCALL onEntity (void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*)
+    {
+        static_cast<TreeBuilder*> (self)->fail ("entity declarations are not allowed");
+    }
+
+    XML_Parser parser;
+    const ProgramDocument::Limits& limits;
+    std::vector<juce::XmlElement*> open;
+    std::string text;
+    int elements = 0;
+    int attributeTotal = 0;
+};
+
+struct ParserDeleter
+{
+    void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
+};
+
+ProgramDocument::Reading refused (const juce::String& why)
+{
+    return { nullptr, why, {} };
+}
+
+juce::String sizeText (size_t bytes)
+{
+    return juce::String ((juce::int64) bytes / (1024 * 1024)) + " MiB";
+}
+} // namespace
+
+ProgramDocument::Reading ProgramDocument::parseXml (const void* data, size_t size, const Limits& limits)
+{
+    if (size > limits.largestBytes)
+        return refused ("larger than " + sizeText (limits.largestBytes));
+    if (data == nullptr || size == 0)
+        return refused ("empty");
+
+    const auto* text = static_cast<const char*> (data);
+    if (const auto bad = Utf8Text::firstInvalidByte (text, size); bad != size)
+        return refused ("not UTF-8 text (byte " + juce::String ((juce::int64) bad) + ")");
+
+    // The encoding is fixed here; a declaration inside the document cannot change how its bytes are read.
+    std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
+    if (parser == nullptr)
+        return refused ("out of memory");
+
+    TreeBuilder builder (parser.get(), limits);
+    const auto status = XML_Parse (parser.get(), text, static_cast<int> (size), XML_TRUE);
+
+    if (builder.error.isNotEmpty())
+        return refused (builder.error);
+    if (status != XML_STATUS_OK || builder.root == nullptr)
+        return refused ("not well-formed XML (line " + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ": "
+                        + juce::String::fromUTF8 (XML_ErrorString (XML_GetErrorCode (parser.get()))) + ")");
+
+    return { std::move (builder.root), {}, juce::String::fromUTF8 (text, static_cast<int> (size)) };
+}
+
+bool ProgramDocument::isProgram (const juce::XmlElement& root)
+{
+    return root.getTagName().equalsIgnoreCase ("kiv");
+}
+
+ProgramDocument::Reading ProgramDocument::parseProgram (const void* data, size_t size)
+{
+    auto reading = parseXml (data, size);
+    if (reading.ok() && ! isProgram (*reading.document))
+        return refused ("not a program document (its root element is <" + reading.document->getTagName() + ">)");
+    return reading;
+}
+
+ProgramDocument::Reading ProgramDocument::parseProgram (const juce::String& text)
+{
+    return parseProgram (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+ProgramDocument::Reading ProgramDocument::parseHostState (const void* data, size_t size)
+{
+    if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != hostStateMagic)
+        return refused ("not a state of this plug-in");
+
+    const auto* bytes = static_cast<const char*> (data) + 8;
+    auto length = std::min<size_t> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4), size - 8);
+
+    // The wrapping ends the text with a NUL (some hosts pad further).
+    while (length > 0 && bytes[length - 1] == '\0')
+        --length;
+    return parseProgram (bytes, length);
+}
+
+bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes)
+{
+    juce::FileInputStream stream (file);
+    if (! stream.openedOk())
+    {
+        error = "cannot be opened";
+        return false;
+    }
+    if (stream.getTotalLength() < 0 || (juce::uint64) stream.getTotalLength() > mostBytes)
+    {
+        error = "larger than " + sizeText (mostBytes);
+        return false;
+    }
+
+    bytes.reset();
+    // Read with the cap again: the file may have grown since its length was asked.
+    stream.readIntoMemoryBlock (bytes, (ssize_t) mostBytes + 1);
+    if (bytes.getSize() > mostBytes)
+    {
+        error = "larger than " + sizeText (mostBytes);
+        return false;
+    }
+    return true;
+}
+
+ProgramDocument::Reading ProgramDocument::readFile (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! readBytes (file, bytes, error))
+        return refused (error);
+    return parseProgram (bytes.getData(), bytes.getSize());
+}
+
+juce::MemoryBlock ProgramDocument::wrapAsHostState (const void* data, size_t size)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt ((int) hostStateMagic);
+    out.writeInt ((int) size);
+    out.write (data, size);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <type_traits>
+
+#include <juce_core/juce_core.h>
+
+/** The one way a program document from outside (host state, preset file, preset text) becomes an
+    XML tree. JUCE's own XML reader can hang on some documents and trusts its text to be valid
+    UTF-8, so it never sees them: the bytes are checked as strict UTF-8, capped in size, parsed by
+    expat (without any document type, so no entity tricks) and the tree is built from expat's
+    events, capped in depth, elements and attributes. */
+class ProgramDocument
+{
+public:
+    /** Far more than any program document needs (one is about 10 KiB, five levels deep, a few hundred
+        elements), far less than what could stall a load. */
+    static constexpr size_t largestBytes = 4 * 1024 * 1024;
+    static constexpr int deepestNesting = 16;
+
+    struct Limits
+    {
+        size_t largestBytes;
+        int deepestNesting;
+        int mostElements;
+        int mostAttributesPerElement;
+        int mostAttributes;
+    };
+
+    static constexpr Limits documentLimits{ largestBytes, deepestNesting, 65536, 1024, 65536 };
+
+    /** A tree, or why there is none. */
+    struct Reading
+    {
+        std::unique_ptr<juce::XmlElement> document;
+        juce::String error;
+        juce::String text; // the accepted document's text, as read
+
+        bool ok() const noexcept { return document != nullptr; }
+    };
+
+    /** Any XML document in the given bytes. */
+    static Reading parseXml (const void* data, size_t size, const Limits& limits = documentLimits);
+
+    /** A program document: XML whose root element is "kiv". */
+    static Reading parseProgram (const void* data, size_t size);
+    static Reading parseProgram (const juce::String& text);
+
+    /** A host's state block: JUCE's binary wrapping (magic number, length, UTF-8 text) around a
+        program document. */
+    static Reading parseHostState (const void* data, size_t size);
+
+    /** A preset file: refused unread when larger than the cap. Every preset read (start-up, stepping,
+        program change, the browser) goes through here. */
+    static Reading readFile (const juce::File& file);
+
+    /** The raw bytes of a file no larger than the cap; false with a reason otherwise. */
+    static bool readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes = largestBytes);
+
+    /** JUCE's wrapping of a document as a host state block, made from the document's bytes as they
+        are (what AudioProcessor::copyXmlToBinary writes for a tree). */
+    static juce::MemoryBlock wrapAsHostState (const void* data, size_t size);
+
+    static bool isProgram (const juce::XmlElement& root);
+};

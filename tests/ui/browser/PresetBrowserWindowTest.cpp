@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <dlfcn.h>
+
+#include "processor/KivCore.h"
+#include "processor/ParameterIds.h"
+#include "ui/browser/BrowserTestSupport.h"
+#include "ui/browser/KivPresetBrowserComponent.h"
+#include "ui/browser/PresetBrowser.h"
+#include "ui/browser/PresetChooser.h"
+
+using BrowserTestSupport::pumpUntil;
+
+namespace
+{
+/** Without a window manager some window properties are refused; a host would not end the process
+    over that, so neither does this test. libX11 is loaded by JUCE once a display is there. */
+void ignoreXErrors()
+{
+    using Handler = int (*) (void*, void*);
+    using SetHandler = Handler (*) (Handler);
+    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
+        if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
+            set ([] (void*, void*)
+                 { return 0; });
+}
+} // namespace
+
+// Needs a display: the test command runs the suite under a virtual one (xvfb-run).
+TEST (PresetBrowserWindow, ShownInAWindowARowClickLoadsAndTheMenuOpens)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display: run under xvfb-run -a";
+        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)";
+    }
+    ignoreXErrors();
+
+    TemporaryHome home;
+    KivCore core;
+    PresetBrowser bridge{ core };
+    bridge.prompts = {};
+
+    juce::Component panel;
+    panel.setSize (1195, 650);
+    KivPresetBrowserComponent browser (panel, bridge, core.getProperties(), core.getPresetsDirectory());
+    PresetChooser chooser (core, &panel, &panel);
+    chooser.setBounds (10, 10, 200, 30);
+
+    juce::DocumentWindow window ("Preset browser", juce::Colours::black, 0, true);
+    window.setUsingNativeTitleBar (true);
+    window.setContentNonOwned (&panel, true);
+    window.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return panel.isShowing(); }));
+
+    // What the panel's file icon does: attach on top, then the browser's own first-show step.
+    panel.addAndMakeVisible (browser);
+    browser.setAlwaysOnTop (true);
+    ASSERT_TRUE (browser.firstShowPending);
+    browser.shownByPanel();
+    EXPECT_FALSE (browser.firstShowPending);
+    EXPECT_EQ (browser.getBounds(), panel.getLocalBounds());
+
+    // On screen, the browser's own timer finishes the hand-over.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! browser.scanInProgress.load() && browser.presetList->getNumRows() > 8; }));
+
+    auto& model = browser.presetList->model;
+    int target = -1;
+    for (int i = 0; i < model.filteredRecords.size(); ++i)
+        if (model.filteredRecords[i].name == "Acid Squelch")
+            target = i;
+    ASSERT_GE (target, 0);
+
+    const auto values = [&core]
+    {
+        std::vector<float> v;
+        core.getParams().forEachParameter ([&v] (const juce::String&, juce::AudioParameterFloat& p)
+                                           { v.push_back (p.get()); });
+        return v;
+    };
+    const auto before = values();
+    auto& table = browser.presetList->table;
+    table.scrollToEnsureRowIsOnscreen (target);
+    auto* row = table.getComponentForRowNumber (target);
+    ASSERT_NE (row, nullptr);
+    ASSERT_TRUE (row->isShowing());
+
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto centre = row->getLocalBounds().getCentre().toFloat();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, row, row, now, centre, now, 1, false);
+    row->mouseDown (e);
+    row->mouseUp (e);
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return core.getCurrentPresetPath().endsWith ("Acid Squelch.plumora"); }));
+    EXPECT_EQ (core.getParams().programName.get(), "Acid Squelch");
+    EXPECT_NE (values(), before);
+    EXPECT_TRUE (browser.copyButton->isVisible());
+
+    // The preset name field's menu opens as a window of its own.
+    browser.setVisible (false);
+    panel.addAndMakeVisible (chooser);
+    const auto menusBefore = juce::Desktop::getInstance().getNumComponents();
+    chooser.mouseDown (juce::MouseEvent (source, {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &chooser, &chooser, now, {}, now, 1, false));
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return juce::Desktop::getInstance().getNumComponents() > menusBefore; }));
+    bool menuShowing = false;
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c->getName() == "menu" && c->isShowing())
+            menuShowing = true;
+    EXPECT_TRUE (menuShowing);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpUntil ([]
+               { return false; },
+               100);
+    panel.removeAllChildren();
+    window.clearContentComponent();
+}

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "ui/browser/BrowserTestSupport.h"
+#include "ui/browser/PresetFavourites.h"
+#include "ui/browser/PresetScanner.h"
+
+using BrowserTestSupport::PresetFolder;
+
+namespace
+{
+PresetMetadata record (const char* bank, juce::StringArray tags, const juce::String& name, bool favourite)
+{
+    PresetMetadata r;
+    r.soundbank = bank;
+    r.tags = std::move (tags);
+    r.name = name;
+    r.isFavourite = favourite;
+    return r;
+}
+} // namespace
+
+TEST (PresetFavourites, KeysAreBankFirstTagAndName)
+{
+    EXPECT_EQ (PresetFavourites::keyOf (record ("Factory", { "Bass" }, "Sub", false)), "Factory Bass Sub");
+    EXPECT_EQ (PresetFavourites::keyOf (record ("Bank", {}, "Name", false)), "Bank  Name");
+    EXPECT_EQ (PresetFavourites::keyOf (record ("", { "" }, "Init", false)), "  Init");
+}
+
+TEST (PresetFavourites, FileRoundTripsThroughAScanWithUtf8Names)
+{
+    PresetFolder folder;
+    const auto umlaut = juce::String::fromUTF8 ("Kl\xc3\xa4nge/\xe6\x97\xa5\xe6\x9c\xac.plumora");
+    const juce::Array<juce::File> files{ folder.add ("Factory/Bass/Sub.plumora"), folder.add ("Init.plumora"),
+                                         folder.add (umlaut), folder.add ("Factory/Bass/Other.plumora") };
+
+    auto records = PresetScanner::scan (folder.root, files, {});
+    records.getReference (0).isFavourite = true;
+    records.getReference (1).isFavourite = true;
+    records.getReference (2).isFavourite = true;
+    ASSERT_TRUE (PresetFavourites::write (folder.root, records));
+
+    const auto expected = juce::String ("Factory Bass Sub\r\n  Init\r\n") + juce::String::fromUTF8 ("Kl\xc3\xa4nge  \xe6\x97\xa5\xe6\x9c\xac");
+    juce::MemoryBlock bytes;
+    folder.file ("favorite.txt").loadFileAsData (bytes);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()), expected);
+
+    const auto rescanned = PresetScanner::scan (folder.root, files, PresetFavourites::read (folder.root));
+    EXPECT_TRUE (rescanned[0].isFavourite);
+    EXPECT_TRUE (rescanned[1].isFavourite);
+    EXPECT_TRUE (rescanned[2].isFavourite);
+    EXPECT_FALSE (rescanned[3].isFavourite);
+
+    for (auto& r : records)
+        r.isFavourite = false;
+    ASSERT_TRUE (PresetFavourites::write (folder.root, records));
+    EXPECT_EQ (folder.file ("favorite.txt").getSize(), 0);
+}
+
+TEST (PresetFavourites, MissingOrHugeFileMarksNothing)
+{
+    PresetFolder folder;
+    EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
+
+    folder.addText ("favorite.txt", "  Init\r\n" + juce::String::repeatedString ("x", (int) PresetFavourites::maxBytes));
+    EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
+
+    const char invalid[] = { ' ', ' ', 'I', 'n', 'i', 't', '\r', '\n', (char) 0xc0, (char) 0xaf };
+    folder.file ("favorite.txt").replaceWithData (invalid, sizeof (invalid));
+    EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+
+#include <juce_events/juce_events.h>
+
+#include "ui/browser/PresetFileOperations.h"
+#include "ui/browser/PresetFilter.h"
+#include "ui/browser/PresetListComparator.h"
+
+/** The preset browser without its components: the records of the last scan and the filtered rows,
+    the scan on a one-thread pool, the favourites, and the file operations that keep the records,
+    the favourites file and the processor's current preset in step. Message thread only, apart from
+    the scan job, which touches nothing here but the hand-over. */
+class PresetBrowserModel : private juce::AsyncUpdater
+{
+public:
+    explicit PresetBrowserModel (juce::File presetsRoot);
+    ~PresetBrowserModel() override;
+
+    const juce::File root;
+
+    /** Starts a scan and returns at once; the records replace the current ones when it finishes. A
+        scan still running is told to stop, and its records, should it deliver, are dropped. */
+    void rescan();
+
+    /** Called on the message thread after the records of the newest scan were taken over. */
+    std::function<void()> onRecordsReady;
+
+    bool isScanning() const noexcept { return scanning.load(); }
+    juce::uint64 getGeneration() const noexcept { return latestGeneration.load(); }
+
+    /** Takes over a finished scan at once, when one is waiting; for tests and shutdown paths. */
+    bool takeOverNow();
+
+    juce::Array<PresetMetadata> allRecords, filteredRecords;
+    PresetFilter filter;
+
+    /** Rebuilds the filtered rows from all records with the current filter. */
+    void applyFilter();
+
+    void sort (int columnId, bool forwards);
+
+    /** Flips the favourite mark of a row and writes the favourites file. */
+    bool toggleFavourite (int row);
+
+    /** The record of a row; an empty one for a row that is not there. */
+    PresetMetadata recordAt (int row) const;
+
+    /** The first row whose path is exactly this one; -1 when none. */
+    int rowOfPath (const juce::String& path) const;
+
+    /** The row to select once the given row's preset is deleted: the one above, or below for the
+        first; -1 when no other row remains. */
+    int neighbourAfterDelete (int row) const;
+
+    /** Renames a preset file; on success its records (shown and all) and the favourites file
+        follow. Refusals and failures change nothing. */
+    PresetFileOperations::Outcome rename (const juce::String& path, const juce::String& typedName);
+
+    /** Writes edited information into the files of the given paths, in order, stopping at the
+        first that no longer exists; the records of those written are read again. Returns the
+        messages of failures. */
+    juce::StringArray writeInfo (const juce::StringArray& paths, const PresetFileOperations::InfoEdits& edits);
+
+    PresetFileOperations::Outcome moveToDeleted (const juce::String& path);
+    PresetFileOperations::Outcome copy (const juce::String& path);
+
+    bool saveFavourites();
+
+private:
+    void handleAsyncUpdate() override;
+    void deliver (juce::uint64 generation, juce::Array<PresetMetadata> records);
+
+    juce::ThreadPool pool{ 1 };
+    std::atomic<juce::uint64> latestGeneration{ 0 };
+    std::atomic<bool> scanning{ false };
+
+    juce::CriticalSection deliveryLock;
+    juce::uint64 deliveredGeneration = 0;
+    juce::Array<PresetMetadata> deliveredRecords;
+    bool deliveryWaiting = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserModel)
+};

@@ -1,0 +1,174 @@
+#include "ui/browser/PresetFileOperations.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+
+#include "ui/browser/PresetFileReader.h"
+
+juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
+{
+    if (file == juce::File() || ! file.exists())
+        return file;
+
+    const auto folder = file.getParentDirectory();
+    const auto stem = file.getFileNameWithoutExtension();
+    const auto extension = file.getFileExtension();
+
+    for (int n = 0; n < maxNumberedSiblings; ++n)
+    {
+        const auto candidate = folder.getChildFile (stem + "_" + juce::String (n).paddedLeft ('0', 3) + extension);
+        if (! candidate.exists())
+            return candidate;
+    }
+    return {};
+}
+
+juce::String PresetFileOperations::checkNewName (const juce::String& typedName)
+{
+    const auto name = typedName.trim();
+    if (name.isEmpty())
+        return "Please enter a name.";
+    if (name == "." || name == "..")
+        return "\"" + name + "\" cannot be a preset name.";
+    if (name.startsWithChar ('~'))
+        return "A preset name cannot start with \"~\".";
+    if (juce::File::isAbsolutePath (name))
+        return "A preset name cannot be a path.";
+
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c < 0x20 || c == 0x7f)
+            return "A preset name cannot hold control characters.";
+        if (juce::String ("/\\<>:\"|?*").containsChar (c))
+            return "A preset name cannot hold any of / \\ < > : \" | ? *";
+    }
+    return {};
+}
+
+bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    if (! from.exists() || to == juce::File())
+        return false;
+
+    const auto fromPath = from.getFullPathName().toRawUTF8();
+    const auto toPath = to.getFullPathName().toRawUTF8();
+
+    if (to.exists())
+    {
+        // Only a change of letter case on a file system that ignores case names the same file.
+        if (! to.getFullPathName().equalsIgnoreCase (from.getFullPathName())
+            || to.getFileIdentifier() != from.getFileIdentifier())
+            return false;
+        return std::rename (fromPath, toPath) == 0;
+    }
+
+#if JUCE_LINUX
+    if (::renameat2 (AT_FDCWD, fromPath, AT_FDCWD, toPath, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+        // A file system without the no-replace flag: the target was free a moment ago.
+#endif
+    return ! to.exists() && std::rename (fromPath, toPath) == 0;
+}
+
+PresetFileOperations::Outcome PresetFileOperations::rename (const juce::File& preset, const juce::String& typedName)
+{
+    if (auto problem = checkNewName (typedName); problem.isNotEmpty())
+        return Outcome::failure (problem);
+
+    if (! preset.existsAsFile())
+        return Outcome::failure ("The preset file no longer exists.");
+
+    const auto folder = preset.getParentDirectory();
+    const auto target = folder.getChildFile (typedName.trim() + preset.getFileExtension());
+    if (target.getParentDirectory() != folder)
+        return Outcome::failure ("A preset can only be renamed within its folder.");
+
+    if (target == preset)
+        return Outcome::success (target);
+
+    if (target.exists() && target.getFileIdentifier() != preset.getFileIdentifier())
+        return Outcome::failure ("A preset named \"" + target.getFileNameWithoutExtension() + "\" already exists.");
+
+    if (! moveWithoutReplacing (preset, target))
+        return Outcome::failure ("The preset could not be renamed.");
+
+    return Outcome::success (target);
+}
+
+PresetFileOperations::Outcome PresetFileOperations::moveToDeleted (const juce::File& preset)
+{
+    if (! preset.existsAsFile())
+        return Outcome::failure ("The preset file no longer exists.");
+
+    const auto target = uniqueSibling (preset.getSiblingFile (preset.getFileName() + preset.getFileExtension() + ".deleted"));
+    if (target == juce::File())
+        return Outcome::failure ("Too many deleted copies of this preset: remove some from its folder first.");
+
+    if (! moveWithoutReplacing (preset, target))
+        return Outcome::failure ("The preset could not be deleted.");
+
+    return Outcome::success (target);
+}
+
+PresetFileOperations::Outcome PresetFileOperations::copy (const juce::File& preset)
+{
+    if (! preset.existsAsFile())
+        return Outcome::failure ("The preset file no longer exists.");
+
+    const auto target = uniqueSibling (preset);
+    if (target == juce::File())
+        return Outcome::failure ("Too many copies of this preset: rename or delete some first.");
+
+    // Written beside the target first, then moved without replacing, so nothing can be overwritten.
+    const auto temporary = target.getSiblingFile (".copy-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp");
+    if (! preset.copyFileTo (temporary))
+    {
+        temporary.deleteFile();
+        return Outcome::failure ("The preset could not be copied.");
+    }
+
+    if (! moveWithoutReplacing (temporary, target))
+    {
+        temporary.deleteFile();
+        return Outcome::failure ("The preset could not be copied.");
+    }
+    return Outcome::success (target);
+}
+
+juce::String PresetFileOperations::normaliseTags (const juce::String& typed)
+{
+    const auto spaced = typed.replaceCharacters (",;", "  ").trim();
+    if (spaced.isEmpty())
+        return {};
+
+    juce::StringArray pieces;
+    pieces.addTokens (spaced, " ", "");
+    pieces.trim();
+    pieces.removeDuplicates (true);
+    pieces.removeEmptyStrings();
+    return pieces.joinIntoString (" ");
+}
+
+PresetFileOperations::Outcome PresetFileOperations::writeInfo (const juce::File& preset, const InfoEdits& edits)
+{
+    auto root = PresetFileReader::parse (preset);
+    if (root == nullptr)
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" is no readable preset.");
+
+    if (edits.authorEdited)
+        root->setAttribute ("author", edits.author.trim());
+    if (edits.soundbankEdited)
+        root->setAttribute ("soundbank", edits.soundbank.trim());
+    if (edits.tagsEdited)
+        root->setAttribute ("tags", normaliseTags (edits.tags));
+    if (edits.descriptionEdited)
+        root->setAttribute ("description", edits.description.trim());
+
+    if (! root->writeTo (preset))
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" could not be written.");
+    return Outcome::success (preset);
+}

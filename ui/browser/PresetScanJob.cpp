@@ -1,0 +1,26 @@
+#include "ui/browser/PresetScanJob.h"
+
+#include "ui/browser/PresetFavourites.h"
+#include "ui/browser/PresetScanner.h"
+
+PresetScanJob::PresetScanJob (juce::File rootToScan, juce::uint64 scanGeneration, Delivery deliveryFunction)
+    : juce::ThreadPoolJob ("preset scan"), root (std::move (rootToScan)), generation (scanGeneration),
+      deliver (std::move (deliveryFunction))
+{
+}
+
+juce::ThreadPoolJob::JobStatus PresetScanJob::runJob()
+{
+    const auto stop = [this]
+    { return shouldExit(); };
+
+    const auto files = PresetScanner::listFiles (root, stop);
+    const auto favourites = PresetFavourites::read (root);
+    auto records = PresetScanner::scan (root, files, favourites, stop);
+
+    // A scan cut short would show a partial list; the one that replaced it delivers instead.
+    if (! shouldExit())
+        deliver (generation, std::move (records));
+
+    return jobHasFinished;
+}

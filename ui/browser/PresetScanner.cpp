@@ -1,0 +1,116 @@
+#include "ui/browser/PresetScanner.h"
+
+#include "processor/ParameterIds.h"
+#include "ui/browser/PresetFavourites.h"
+#include "ui/browser/PresetFileReader.h"
+
+namespace
+{
+bool stopRequested (const PresetScanner::ShouldStop& shouldStop) { return shouldStop != nullptr && shouldStop(); }
+
+struct CaselessNaturalOrder
+{
+    static int compareElements (const juce::File& a, const juce::File& b)
+    {
+        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
+    }
+};
+} // namespace
+
+juce::Array<juce::File> PresetScanner::listFiles (const juce::File& root, const ShouldStop& shouldStop)
+{
+    juce::Array<juce::File> files;
+    if (! root.isDirectory())
+        return files;
+
+    const auto wantedExtension = "." + ParameterIds::presetExtension;
+    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
+                                                            juce::File::FollowSymlinks::noCycles))
+    {
+        if (stopRequested (shouldStop))
+            return {};
+
+        const auto& file = entry.getFile();
+        if (file.getFileExtension().equalsIgnoreCase (wantedExtension))
+            files.add (file);
+    }
+
+    CaselessNaturalOrder order;
+    files.sort (order, false);
+    return files;
+}
+
+juce::String PresetScanner::relativeFolder (const juce::File& root, const juce::File& file)
+{
+    return file.getParentDirectory().getRelativePathFrom (root);
+}
+
+PresetMetadata PresetScanner::recordFromFolder (const juce::File& root, const juce::File& file, int index)
+{
+    PresetMetadata record;
+    record.index = index;
+    record.path = file.getFullPathName();
+    record.folder = relativeFolder (root, file);
+    record.name = file.getFileNameWithoutExtension();
+
+    // On Linux the relative folder is "/"-separated, and a folder name may itself hold a "\".
+    juce::StringArray parts;
+    parts.addTokens (record.folder, juce::File::getSeparatorString(), "");
+    const auto n = parts.size();
+
+    juce::String tag;
+    if (n == 1 || n == 2)
+    {
+        record.soundbank = parts[0];
+        record.soundbankLabel = parts[0];
+        if (n == 2)
+            tag = parts[1];
+    }
+    else if (n >= 3)
+    {
+        juce::String bank;
+        for (int i = 0; i < n - 1; ++i)
+            bank << parts[i] << " ";
+        record.soundbank = bank.trim();
+        record.soundbankLabel = parts[n - 2];
+        tag = parts[n - 1];
+    }
+
+    if (record.soundbank == ".")
+        record.soundbank = {};
+    if (record.soundbankLabel == ".")
+        record.soundbankLabel = {};
+
+    record.tags.add (tag);
+    return record;
+}
+
+void PresetScanner::readFromFile (PresetMetadata& record)
+{
+    if (record.path.isEmpty() || ! juce::File::isAbsolutePath (record.path))
+        return;
+
+    if (auto root = PresetFileReader::parse (juce::File (record.path)))
+        readPresetMetadata (root.get(), record);
+}
+
+juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
+                                                 const juce::Array<juce::File>& files,
+                                                 const juce::StringArray& favourites,
+                                                 const ShouldStop& shouldStop)
+{
+    juce::Array<PresetMetadata> records;
+    records.ensureStorageAllocated (files.size());
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        if (stopRequested (shouldStop))
+            break;
+
+        auto record = recordFromFolder (root, files.getReference (i), i);
+        readFromFile (record);
+        record.isFavourite = PresetFavourites::contains (favourites, PresetFavourites::keyOf (record));
+        records.add (std::move (record));
+    }
+    return records;
+}

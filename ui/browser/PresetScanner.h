@@ -1,0 +1,34 @@
+#pragma once
+
+#include <functional>
+
+#include "state/PresetMetadata.h"
+
+/** Turns the preset files below a presets root into records. Pure functions: the scan job runs
+    them on its worker thread, tests run them directly. */
+namespace PresetScanner
+{
+/** Lets a long scan stop early; returns true when it should. */
+using ShouldStop = std::function<bool()>;
+
+/** Every preset file below root at any depth (any letter case of the extension, hidden files too,
+    no symlink followed twice), in natural order of the full paths ignoring case. Empty when root
+    is missing or when asked to stop. */
+juce::Array<juce::File> listFiles (const juce::File& root, const ShouldStop& shouldStop = {});
+
+/** The file's folder relative to root: "." directly in root, else "/"-separated folder names. */
+juce::String relativeFolder (const juce::File& root, const juce::File& file);
+
+/** A record from the folder the file lies in, before the file's own attributes are read. */
+PresetMetadata recordFromFolder (const juce::File& root, const juce::File& file, int index);
+
+/** Overlays the record with the attributes of its own file; nothing for a missing, refused or
+    unparsable file. */
+void readFromFile (PresetMetadata& record);
+
+/** The records of the given files in order, favourites marked. Stops with what it has when asked. */
+juce::Array<PresetMetadata> scan (const juce::File& root,
+                                  const juce::Array<juce::File>& files,
+                                  const juce::StringArray& favourites,
+                                  const ShouldStop& shouldStop = {});
+} // namespace PresetScanner
