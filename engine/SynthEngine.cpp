@@ -503,6 +503,11 @@ void SynthEngine::beginBlock() noexcept
     voiceManager->beginBlock();
 }
 
+void SynthEngine::releaseAllNotes()
+{
+    allNotesOff();
+}
+
 void SynthEngine::renderSample (float& left, float& right) noexcept
 {
     left = 0.0f;

@@ -42,6 +42,9 @@ public:
     void noteOff (int note) override;
     bool isMonoMode() override { return false; }
 
+    /** The front end's release of every note: the same as all notes off. */
+    void releaseAllNotes() override;
+
     /** Audio thread (or before audio starts). A rate of 0 or below, or not finite, means 44100. */
     void setSampleRate (float sampleRate);
 

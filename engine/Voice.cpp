@@ -291,7 +291,8 @@ void Voice::finishSample (const VoiceParameters& state, float& left, float& righ
     const float volume = gainSmoother.value;
     const float ramp = gateRamp.level;
     const float outLeft = filteredLeft * volume * ramp;
-    left += outLeft * tuning.leftGain;
+    const auto gains = tuning.panGains.load();
+    left += outLeft * gains.left;
     const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
-    right += outRight * tuning.rightGain;
+    right += outRight * gains.right;
 }

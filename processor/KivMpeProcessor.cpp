@@ -162,6 +162,15 @@ void KivMpeProcessor::requestLegacyMode() noexcept
 
 void KivMpeProcessor::applyPendingModeChange()
 {
+    applyModeChange();
+
+    if (releaseAllPending.load (std::memory_order_acquire) && releaseAllPending.exchange (false, std::memory_order_acq_rel))
+        if (target != nullptr)
+            target->releaseAllNotes();
+}
+
+void KivMpeProcessor::applyModeChange()
+{
     if (! modeChangePending.exchange (false, std::memory_order_acquire))
         return;
 

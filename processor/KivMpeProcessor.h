@@ -52,8 +52,13 @@ public:
     void setupMpeZone (int masterBendRange) noexcept;
     void requestLegacyMode() noexcept;
 
+    /** Any thread: every note the target holds ends at the audio thread's next applyPendingModeChange
+        (the editor's MPE switch asks for this; the message thread never touches the voices itself). */
+    void requestReleaseAllNotes() noexcept { releaseAllPending.store (true, std::memory_order_release); }
+
     /** Audio thread, before the block's events: carries out a requested switch, releasing every tracked
-        note and sending a note-off for all 128 note numbers to the target. */
+        note and sending a note-off for all 128 note numbers to the target; then a requested release of
+        every note. */
     void applyPendingModeChange();
 
     /** Whether the instrument is in MPE mode (as the audio thread last left it). */
@@ -84,6 +89,7 @@ public:
     static bool isNoteNumber (int note) noexcept { return note >= 0 && note < numNotes; }
 
 private:
+    void applyModeChange();
     void releaseAllNotesOnTarget();
 
     std::array<MpeNoteState, numNotes> notes;
@@ -91,6 +97,7 @@ private:
     std::atomic<bool> requestedMpeOn{ false };
     std::atomic<int> requestedMasterBendRange{ 1 };
     std::atomic<bool> modeChangePending{ false };
+    std::atomic<bool> releaseAllPending{ false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivMpeProcessor)
 };

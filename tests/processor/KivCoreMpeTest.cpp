@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KivCoreTestSupport.h"
+#include "engine/Arpeggiator.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceManager.h"
 #include "processor/ParameterIds.h"
@@ -188,4 +189,36 @@ TEST (KivCoreMpe, EditorSwitchSetsTheParameter)
     core->getMpeProcessor().mpeEnabledCallback (false);
     render (*core, {}, 16, 16);
     EXPECT_FALSE (core->getMpeProcessor().isMpeOn());
+}
+
+TEST (KivCoreMpe, ReleaseRequestEndsSustainedVoicesAndTheArpeggioWithinOneBlock)
+{
+    struct Case
+    {
+        bool arpeggiator;
+        const char* name;
+    };
+    for (const auto& c : { Case{ false, "voices under the sustain pedal" }, Case{ true, "held arpeggio" } })
+    {
+        auto core = makeCore();
+        auto& engine = core->getSynthEngine();
+        if (c.arpeggiator)
+        {
+            setParameter (*core, ParameterIds::arpenabled, 1.0f);
+            setParameter (*core, ParameterIds::voicehold, 1.0f);
+        }
+        render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) }, { 0, noteOn (1, 60) }, { 0, noteOn (1, 64) }, { 10, MidiMessage::noteOff (1, 60) }, { 10, MidiMessage::noteOff (1, 64) } }, 4800, 256);
+        if (c.arpeggiator)
+            ASSERT_GT (engine.getArpeggiator().getStepCount(), 0) << c.name;
+        else
+            ASSERT_TRUE (engine.isAnyVoiceActive()) << c.name;
+
+        core->getMpeProcessor().requestReleaseAllNotes();
+        render (*core, {}, 256, 256);
+        EXPECT_FALSE (engine.isAnyVoiceActive()) << c.name;
+        EXPECT_EQ (engine.getArpeggiator().getStepCount(), 0) << c.name;
+
+        const auto tail = render (*core, {}, 2 * 48000, 512);
+        EXPECT_LT (tail.peak (2 * 48000 - 4800, 2 * 48000), silence) << c.name;
+    }
 }

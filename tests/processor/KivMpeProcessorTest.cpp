@@ -18,9 +18,11 @@ struct RecordingTarget : KivMpeInterface
     void noteOn (int channel, int note, float velocity) override { noteOns.push_back ({ channel, note, velocity }); }
     void noteOff (int note) override { noteOffs.push_back (note); }
     bool isMonoMode() override { return false; }
+    void releaseAllNotes() override { ++releaseAllCount; }
 
     std::vector<NoteOn> noteOns;
     std::vector<int> noteOffs;
+    int releaseAllCount = 0;
 };
 
 class MpeFrontEnd : public testing::Test
@@ -79,6 +81,29 @@ TEST_F (MpeFrontEnd, SwitchFromAnotherThreadReachesTheEngineOnlyFromTheAudioThre
     target.noteOffs.clear();
     mpe.applyPendingModeChange();
     EXPECT_TRUE (target.noteOffs.empty()) << "a request is carried out once";
+}
+
+TEST_F (MpeFrontEnd, ReleaseRequestFromAnotherThreadIsCarriedOutOnceByTheAudioThread)
+{
+    std::thread messageThread ([this]
+                               { mpe.requestReleaseAllNotes(); });
+    messageThread.join();
+    EXPECT_EQ (target.releaseAllCount, 0) << "the requesting thread must not touch the voice lists";
+
+    mpe.applyPendingModeChange();
+    EXPECT_EQ (target.releaseAllCount, 1);
+    EXPECT_TRUE (target.noteOffs.empty()) << "no mode switch was asked for";
+
+    mpe.applyPendingModeChange();
+    EXPECT_EQ (target.releaseAllCount, 1);
+
+    // With a switch in the same block, the release comes after the switch's note-offs.
+    mpe.parameterChanged ("mpeEnabled", 1.0f);
+    mpe.requestReleaseAllNotes();
+    mpe.applyPendingModeChange();
+    EXPECT_TRUE (mpe.isMpeOn());
+    EXPECT_EQ (target.noteOffs.size(), 128u);
+    EXPECT_EQ (target.releaseAllCount, 2);
 }
 
 TEST_F (MpeFrontEnd, TogglingModeReleasesSoundingNotes)
