@@ -18,6 +18,7 @@ public:
 
     static juce::Colour keyColourFor (int variant) noexcept;
 
+    using juce::Button::clicked;
     void clicked() override { juce::Button::clicked(); }
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
     void timerCallback() override {}

@@ -2,8 +2,8 @@
 
 #include "ui/toolkit/KivWidgetMaths.h"
 
-KivMidiKeyboardComponent::KivMidiKeyboardComponent (juce::MidiKeyboardState& state, Orientation orientationToUse)
-    : juce::MidiKeyboardComponent (state, orientationToUse)
+KivMidiKeyboardComponent::KivMidiKeyboardComponent (juce::MidiKeyboardState& keyboardState, Orientation orientationToUse)
+    : juce::MidiKeyboardComponent (keyboardState, orientationToUse)
 {
 }
 

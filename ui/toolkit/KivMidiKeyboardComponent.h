@@ -12,7 +12,7 @@
 class KivMidiKeyboardComponent : public juce::MidiKeyboardComponent
 {
 public:
-    KivMidiKeyboardComponent (juce::MidiKeyboardState& state, Orientation orientationToUse);
+    KivMidiKeyboardComponent (juce::MidiKeyboardState& keyboardState, Orientation orientationToUse);
 
     bool hasCachedBlackKeyShadow() const noexcept { return blackKeyShadow != nullptr; }
     juce::Rectangle<int> getCachedBlackKeyShadowBounds() const noexcept;

@@ -2,8 +2,8 @@
 
 #include "ui/toolkit/KivWidgetMaths.h"
 
-KivMpeKeyboardComponent::KivMpeKeyboardComponent (juce::MPEInstrument& instrument, Orientation orientationToUse)
-    : juce::MPEKeyboardComponent (instrument, orientationToUse)
+KivMpeKeyboardComponent::KivMpeKeyboardComponent (juce::MPEInstrument& instrumentToPlay, Orientation orientationToUse)
+    : juce::MPEKeyboardComponent (instrumentToPlay, orientationToUse)
 {
 }
 

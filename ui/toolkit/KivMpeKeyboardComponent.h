@@ -8,7 +8,7 @@
 class KivMpeKeyboardComponent : public juce::MPEKeyboardComponent
 {
 public:
-    KivMpeKeyboardComponent (juce::MPEInstrument& instrument, Orientation orientationToUse);
+    KivMpeKeyboardComponent (juce::MPEInstrument& instrumentToPlay, Orientation orientationToUse);
 
     void drawWhiteKey (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area) override;
     void drawBlackKey (int midiNoteNumber, juce::Graphics& g, juce::Rectangle<float> area) override;

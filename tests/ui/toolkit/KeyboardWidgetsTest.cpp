@@ -255,10 +255,10 @@ TEST_F (KeyboardWidgets, OnScreenKeyboardsSoundWhileTheAudioThreadRenders)
     LUMORA_NEED_WINDOW();
     auto strip = makeStrip();
     WidgetWindow::show (*strip);
-    auto& core = processor();
-    core.setNonRealtime (false);
-    core.setRateAndBufferSizeDetails (48000.0, 256);
-    core.prepareToPlay (48000.0, 256);
+    auto& renderCore = processor();
+    renderCore.setNonRealtime (false);
+    renderCore.setRateAndBufferSizeDetails (48000.0, 256);
+    renderCore.prepareToPlay (48000.0, 256);
 
     std::atomic<bool> running{ true };
     std::atomic<float> peak{ 0.0f };
@@ -272,7 +272,7 @@ TEST_F (KeyboardWidgets, OnScreenKeyboardsSoundWhileTheAudioThreadRenders)
         {
             midi.clear();
             buffer.clear();
-            core.processBlock (buffer, midi);
+            renderCore.processBlock (buffer, midi);
             peak.store (juce::jmax (buffer.getMagnitude (0, 0, 256), buffer.getMagnitude (1, 0, 256)));
             ++blocks;
             std::this_thread::sleep_for (std::chrono::microseconds (500));
@@ -306,9 +306,9 @@ TEST_F (KeyboardWidgets, OnScreenKeyboardsSoundWhileTheAudioThreadRenders)
     EXPECT_TRUE (waitFor (silent)) << "MIDI keyboard release";
 
     // MPE keyboard, once the audio thread has switched to MPE.
-    core.getParams().getParameter (ParameterIds::mpeEnabled)->setValueNotifyingHost (1.0f);
+    renderCore.getParams().getParameter (ParameterIds::mpeEnabled)->setValueNotifyingHost (1.0f);
     ASSERT_TRUE (waitFor ([&]
-                          { return core.getMpeProcessor().isMpeOn(); }));
+                          { return renderCore.getMpeProcessor().isMpeOn(); }));
     strip->timerCallback();
     auto& mpeKeyboard = strip->getMpeKeyboard();
     ASSERT_TRUE (mpeKeyboard.isVisible());
@@ -325,5 +325,5 @@ TEST_F (KeyboardWidgets, OnScreenKeyboardsSoundWhileTheAudioThreadRenders)
 
     running = false;
     audio.join();
-    EXPECT_EQ (core.getMpeKeyboardInput().getNumPending(), 0);
+    EXPECT_EQ (renderCore.getMpeKeyboardInput().getNumPending(), 0);
 }

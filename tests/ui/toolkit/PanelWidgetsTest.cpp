@@ -49,7 +49,9 @@ TEST_F (PanelWidgets, MeterBarsTable)
         EXPECT_EQ (image.getPixelAt (100, 9), juce::Colour (0xff232323));
         EXPECT_EQ (image.getPixelAt (100, 10), juce::Colour (0xff232323));
         if (c.leftLength < 101)
+        {
             EXPECT_EQ (image.getPixelAt (100, 4), juce::Colour (0xff353535));
+        }
     }
 }
 

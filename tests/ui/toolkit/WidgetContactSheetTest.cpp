@@ -228,16 +228,16 @@ TEST_F (WidgetContactSheet, EveryWidgetInItsStatesAtScaleOneAndTwo)
     presetBox.getNameField().setPresetName ("Init Program");
     sheet.newRow();
 
-    auto& core = processor();
-    auto& midiStrip = sheet.add (std::make_unique<KivKeyboardComponent> (&display, *core.getParams().treeStateNoHost, core.getKeyboardState(), core.getMpeKeyboardInput()),
+    auto& mainCore = processor();
+    auto& midiStrip = sheet.add (std::make_unique<KivKeyboardComponent> (&display, *mainCore.getParams().treeStateNoHost, mainCore.getKeyboardState(), mainCore.getMpeKeyboardInput()),
                                  965, 160, "keyboard strip, MIDI, C3 and D#3 held");
     midiStrip.getModulationWheel().setVisible (true);
     midiStrip.backgroundColour = juce::Colour (0xff222222);
     midiStrip.updateKeyboardColours();
     midiStrip.resized();
     midiStrip.timerCallback();
-    core.getKeyboardState().noteOn (1, 48, 1.0f);
-    core.getKeyboardState().noteOn (1, 51, 1.0f);
+    mainCore.getKeyboardState().noteOn (1, 48, 1.0f);
+    mainCore.getKeyboardState().noteOn (1, 51, 1.0f);
     sheet.newRow();
 
     // A second processor in MPE mode for the MPE look.
@@ -281,5 +281,5 @@ TEST_F (WidgetContactSheet, EveryWidgetInItsStatesAtScaleOneAndTwo)
 
     for (auto& release : afterPaint)
         release();
-    core.getKeyboardState().allNotesOff (0);
+    mainCore.getKeyboardState().allNotesOff (0);
 }
