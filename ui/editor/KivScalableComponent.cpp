@@ -63,12 +63,6 @@ const juce::StringArray& childOrder()
     return order;
 }
 
-bool addedByLayout (Spec::Widget widget)
-{
-    return widget == Spec::Widget::fader || widget == Spec::Widget::steppedSwitch || widget == Spec::Widget::imageToggle
-        || widget == Spec::Widget::comboBox;
-}
-
 const juce::Colour comboBaseColour{ 0xff1c1c1e };
 const juce::Colour comboTextColour{ 0xffaaaaaa };
 const juce::Colour keyboardAccent{ 0xff777777 };
@@ -480,7 +474,10 @@ void KivScalableComponent::placeControl (const Spec& spec, juce::Component& cont
             box.setBounds (bounds);
             break;
         }
-        default: control.setBounds (bounds); break;
+        case Spec::Widget::textButton:
+        case Spec::Widget::iconButton:
+        case Spec::Widget::presetBox:
+        case Spec::Widget::knob: control.setBounds (bounds); break;
     }
 }
 

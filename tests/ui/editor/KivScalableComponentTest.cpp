@@ -147,7 +147,9 @@ TEST_F (KivScalableComponentTest, EveryRectangleInBothArrangements)
             ASSERT_NE (c, nullptr);
             const auto want = shown ? row.shown : row.hidden;
             if (! want.isEmpty())
+            {
                 EXPECT_EQ (c->getBounds(), want);
+            }
         }
         EXPECT_EQ (panel->findControl (keys::keyboardKey)->isVisible(), shown);
         EXPECT_EQ (panel->findControl (ids::lfomanualtriggeractive)->isVisible(), shown);
