@@ -12,6 +12,7 @@ public:
     juce::String text;
     float scale = 1.0f;
 
+    using juce::Button::clicked;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
 

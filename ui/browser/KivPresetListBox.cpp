@@ -42,11 +42,11 @@ void KivPresetListBox::setupColumns()
     table.setRowHeight (std::max (1, (int) (32.0f * s)));
     auto& header = table.getHeader();
     header.removeAllColumns();
-    const auto flags = juce::TableHeaderComponent::defaultFlags;
-    header.addColumn (" ", 1, (int) (40 * s), (int) (40 * s), (int) (70 * s), flags);
-    header.addColumn ("NAME", 2, (int) (400 * s), (int) (100 * s), (int) (1000 * s), flags);
-    header.addColumn ("TAGS", 3, (int) (120 * s), (int) (120 * s), (int) (500 * s), flags);
-    header.addColumn ("SOUNDBANK", 4, (int) (200 * s), (int) (50 * s), (int) (800 * s), flags);
+    const auto columnFlags = juce::TableHeaderComponent::defaultFlags;
+    header.addColumn (" ", 1, (int) (40 * s), (int) (40 * s), (int) (70 * s), columnFlags);
+    header.addColumn ("NAME", 2, (int) (400 * s), (int) (100 * s), (int) (1000 * s), columnFlags);
+    header.addColumn ("TAGS", 3, (int) (120 * s), (int) (120 * s), (int) (500 * s), columnFlags);
+    header.addColumn ("SOUNDBANK", 4, (int) (200 * s), (int) (50 * s), (int) (800 * s), columnFlags);
     table.getViewport()->setScrollBarThickness ((int) (20.0f * s));
     table.setHeaderHeight ((int) (50.0f * s));
 }

@@ -9,6 +9,8 @@
 #include "ui/browser/KivPresetBrowserComponent.h"
 #include "ui/browser/PresetBrowser.h"
 #include "ui/browser/PresetChooser.h"
+#include "ui/editor/KivComponent.h"
+#include "ui/editor/PanelControlSpec.h"
 
 using BrowserTestSupport::pumpUntil;
 
@@ -121,4 +123,77 @@ TEST (PresetBrowserWindow, ShownInAWindowARowClickLoadsAndTheMenuOpens)
                100);
     panel.removeAllChildren();
     window.clearContentComponent();
+}
+
+TEST (PresetBrowserWindow, OpensFromThePanelsFileIconAndARowClickLoads)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)
+            FAIL() << "no display: run under xvfb-run -a";
+        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)";
+    }
+    ignoreXErrors();
+
+    TemporaryHome home;
+    KivCore core;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (core.createEditor());
+    auto* kivEditor = dynamic_cast<KivComponent*> (editor.get());
+    ASSERT_NE (kivEditor, nullptr);
+    auto& panel = kivEditor->getPanel();
+
+    // What the panel is handed for its file icon.
+    PresetBrowser bridge (core);
+    bridge.prompts = {};
+    auto browser = std::make_unique<KivPresetBrowserComponent> (panel, bridge, core.getProperties(), core.getPresetsDirectory());
+    auto* b = browser.get();
+    panel.setPresetBrowser (std::move (browser), [b]
+                            { b->shownByPanel(); });
+
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return panel.isShowing(); }));
+
+    juce::Component* fileIcon = panel.findControl (PanelControls::fileIconKey);
+    ASSERT_NE (fileIcon, nullptr);
+    const auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    const auto iconCentre = fileIcon->getLocalBounds().getCentre().toFloat();
+    const juce::MouseEvent iconClick (source, iconCentre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, fileIcon, fileIcon, now, iconCentre, now, 1, false);
+    fileIcon->mouseDown (iconClick);
+    fileIcon->mouseUp (iconClick);
+
+    ASSERT_EQ (b->getParentComponent(), &panel);
+    EXPECT_TRUE (b->isShowing());
+    EXPECT_EQ (b->getBounds(), panel.getLocalBounds());
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return ! b->scanInProgress.load() && b->presetList->getNumRows() > 8; }));
+
+    int target = -1;
+    for (int i = 0; i < b->presetList->model.filteredRecords.size(); ++i)
+        if (b->presetList->model.filteredRecords[i].name == "Glass Pad")
+            target = i;
+    ASSERT_GE (target, 0);
+    b->presetList->table.scrollToEnsureRowIsOnscreen (target);
+    auto* row = b->presetList->table.getComponentForRowNumber (target);
+    ASSERT_NE (row, nullptr);
+    const auto rowCentre = row->getLocalBounds().getCentre().toFloat();
+    const juce::MouseEvent rowClick (source, rowCentre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, row, row, now, rowCentre, now, 1, false);
+    row->mouseDown (rowClick);
+    row->mouseUp (rowClick);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return core.getCurrentPresetPath().endsWith ("Glass Pad.plumora"); }));
+    EXPECT_EQ (core.getParams().programName.get(), "Glass Pad");
+
+    // "CLOSE" hands the panel back; the icon shows the same browser again without a new scan.
+    b->closeButton.triggerClick();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return b->getParentComponent() == nullptr; }));
+    fileIcon->mouseDown (iconClick);
+    fileIcon->mouseUp (iconClick);
+    EXPECT_EQ (b->getParentComponent(), &panel);
+    EXPECT_FALSE (b->scanInProgress.load());
+
+    editor.reset();
 }
