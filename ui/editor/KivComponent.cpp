@@ -3,6 +3,10 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/KivPropertiesBase.h"
+#include "ui/browser/KivPresetBrowserComponent.h"
+#include "ui/browser/PresetBrowser.h"
+#include "ui/editor/KivMpeSettingsComponent.h"
+#include "ui/editor/ServiceControlDialog.h"
 
 namespace
 {
@@ -56,6 +60,7 @@ KivComponent::KivComponent (KivCore& core)
     panel->setSize (designWidth, KivScalableComponent::designHeightWithKeyboard);
     setResizable (true, true);
     addAndMakeVisible (*panel);
+    attachPopUps (core);
 
     const auto keyboardShown = settings.getUserSettings().getBoolValue (ParameterIds::keyboardvisible, false);
 
@@ -85,6 +90,30 @@ KivComponent::~KivComponent()
 
     keyboardButton.reset();
     panel.reset();
+}
+
+void KivComponent::attachPopUps (KivCore& core)
+{
+    presetBridge = std::make_unique<PresetBrowser> (core);
+    auto browser = std::make_unique<KivPresetBrowserComponent> (*panel, *presetBridge, core.getProperties(),
+                                                                core.getPresetsDirectory());
+    auto* browserPtr = browser.get();
+    panel->setPresetBrowser (std::move (browser), [browserPtr]
+                             { browserPtr->shownByPanel(); });
+    panel->setSaveAction ([this]
+                          { presetBridge->presetSave (panel.get()); });
+
+    auto mpeSettings = std::make_unique<KivMpeSettingsComponent> (core.getProperties(), core.getMpeProcessor(), *panel,
+                                                                  designWidth, KivScalableComponent::designHeightWithKeyboard);
+    mpeSettings->setTransform (juce::AffineTransform::scale (0.8f));
+    auto* mpePtr = mpeSettings.get();
+    panel->setMpeSettings (std::move (mpeSettings), [mpePtr]
+                           { mpePtr->refreshFromMpeProcessor(); }, [] {});
+
+    auto dialog = std::make_unique<ServiceControlDialog> (*panel, core);
+    auto* dialogPtr = dialog.get();
+    panel->setCalibrationDialog (std::move (dialog), [dialogPtr]
+                                 { dialogPtr->refreshRows(); });
 }
 
 float KivComponent::storedScale()

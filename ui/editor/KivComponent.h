@@ -8,6 +8,7 @@
 #include "ui/toolkit/KivLookAndFeel.h"
 
 class KivCore;
+class PresetBrowser;
 class KivPropertiesBase;
 
 /** The plug-in's editor: shows the front panel at any window size through one uniform scale,
@@ -36,8 +37,12 @@ public:
     KivLookAndFeel& getKivLookAndFeel() noexcept { return *lookAndFeel; }
 
 private:
+    /** Hands the preset browser, the MPE settings panel and the calibration dialog to the panel. */
+    void attachPopUps (KivCore& core);
     float storedScale();
 
+    // The browser component holds the bridge, so the bridge outlives the panel.
+    std::unique_ptr<PresetBrowser> presetBridge;
     std::unique_ptr<KivLookAndFeel> lookAndFeel;
     std::unique_ptr<KivScalableComponent> panel;
     std::unique_ptr<juce::Button> keyboardButton;

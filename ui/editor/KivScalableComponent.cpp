@@ -379,7 +379,8 @@ void KivScalableComponent::buttonClicked (juce::Button* button)
         showBrowser();
     else if (button == saveIcon)
     {
-        // The save dialog arrives with the preset browser's bridge.
+        if (saveAction)
+            saveAction();
     }
     else if (button == undoIcon)
         processor.getParams().undoManager.undo();

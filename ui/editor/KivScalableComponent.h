@@ -76,6 +76,8 @@ public:
     void setMpeSettings (std::unique_ptr<juce::Component> settingsPanel, std::function<void()> refresh,
                          std::function<void()> closeQuietly);
     void setCalibrationDialog (std::unique_ptr<juce::Component> dialog, std::function<void()> refreshRows);
+    /** What the save icon does. */
+    void setSaveAction (std::function<void()> save) { saveAction = std::move (save); }
 
     juce::Component* getPresetBrowser() const noexcept { return browser.get(); }
     juce::Component* getMpeSettings() const noexcept { return mpeSettings.get(); }
@@ -116,7 +118,7 @@ private:
     std::unique_ptr<juce::Component> browser;
     std::unique_ptr<juce::Component> mpeSettings;
     std::unique_ptr<juce::Component> calibrationDialog;
-    std::function<void()> browserShown, mpeSettingsRefresh, mpeSettingsCloseQuietly, calibrationRefresh;
+    std::function<void()> browserShown, mpeSettingsRefresh, mpeSettingsCloseQuietly, calibrationRefresh, saveAction;
     std::vector<std::unique_ptr<juce::Component>> calibrationButtons;
     std::vector<std::unique_ptr<juce::Component>> effectsControls;
     std::vector<Binding> effectsBindings;
