@@ -107,8 +107,10 @@ void KivComponent::attachPopUps (KivCore& core)
                                                                   designWidth, KivScalableComponent::designHeightWithKeyboard);
     mpeSettings->setTransform (juce::AffineTransform::scale (0.8f));
     auto* mpePtr = mpeSettings.get();
-    panel->setMpeSettings (std::move (mpeSettings), [mpePtr]
-                           { mpePtr->refreshFromMpeProcessor(); }, [] {});
+    panel->setMpeSettings (
+        std::move (mpeSettings), [mpePtr]
+        { mpePtr->refreshFromMpeProcessor(); },
+        [] {});
 
     auto dialog = std::make_unique<ServiceControlDialog> (*panel, core);
     auto* dialogPtr = dialog.get();

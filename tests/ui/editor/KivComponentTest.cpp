@@ -3,6 +3,7 @@
 #include "processor/ParameterIds.h"
 #include "support/UiFixture.h"
 #include "ui/editor/KivComponent.h"
+#include "ui/editor/PanelControlSpec.h"
 #include "ui/toolkit/KivFonts.h"
 
 namespace
@@ -227,4 +228,38 @@ TEST_F (KivComponentTest, DraggingTheCornerResizerKeepsTheProportionsAndTheLimit
         EXPECT_FLOAT_EQ ((float) settings().getDoubleValue ("scale"), (float) editor->getWidth() * KivComponent::widthToScale);
         EXPECT_FLOAT_EQ (panelScale (*editor), (float) editor->getWidth() * KivComponent::widthToScale);
     }
+}
+
+TEST_F (KivComponentTest, PanelButtonsOpenTheBrowserTheMpeSettingsAndTheCalibrationDialog)
+{
+    namespace keys = PanelControls;
+    auto editor = open();
+    ASSERT_NE (editor, nullptr);
+    auto& panel = editor->getPanel();
+    auto* browser = panel.getPresetBrowser();
+    auto* mpeSettings = panel.getMpeSettings();
+    auto* calibration = panel.getCalibrationDialog();
+    ASSERT_NE (browser, nullptr);
+    ASSERT_NE (mpeSettings, nullptr);
+    ASSERT_NE (calibration, nullptr);
+
+    const auto shownOnPanel = [&panel] (juce::Component* c)
+    { return c->getParentComponent() == &panel && c->isVisible(); };
+    EXPECT_FALSE (shownOnPanel (browser));
+    EXPECT_FALSE (shownOnPanel (mpeSettings));
+    EXPECT_FALSE (shownOnPanel (calibration));
+
+    click (*panel.findControl (keys::mpeSettingsKey));
+    EXPECT_TRUE (shownOnPanel (mpeSettings));
+    click (*panel.findControl (keys::mpeSettingsKey));
+    EXPECT_FALSE (shownOnPanel (mpeSettings));
+
+    click (*panel.findControl (keys::voiceTuningKey));
+    EXPECT_TRUE (shownOnPanel (calibration));
+    click (*panel.findControl (keys::voiceTuningKey));
+    EXPECT_FALSE (shownOnPanel (calibration));
+
+    click (*panel.findControl (keys::fileIconKey));
+    EXPECT_TRUE (shownOnPanel (browser));
+    EXPECT_EQ (browser->getBounds(), panel.getLocalBounds());
 }
