@@ -156,7 +156,10 @@ TEST_F (Dir60LinkTest, AudioThreadRequestsTouchNoDeviceUntilTheMessageThreadQueu
     EXPECT_EQ (pool.getNumJobs(), 0);
     EXPECT_EQ (ports.listingCount(), 0);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    // The message thread's timer queues the send; on a loaded machine it may take a while to run.
+    const auto end = juce::Time::getMillisecondCounter() + 5000;
+    while (pool.getNumJobs() == 0 && ports.listingCount() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     finishJobs();
     EXPECT_EQ (ports.listingCount(), 1);
     EXPECT_EQ (ports.sentMessages().size(), 1u);
