@@ -1,38 +1,15 @@
 #include <cmath>
 #include <cstdlib>
-#include <dlfcn.h>
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "host/HostedPlugin.h"
 #include "support/TemporaryHome.h"
+#include "support/VirtualDisplay.h"
 
 namespace
 {
-// A real window needs an X display; the test command starts a virtual one (xvfb-run) and sets
-// LUMORA_REQUIRE_DISPLAY, so there a missing display fails instead of skipping.
-#define LUMORA_NEED_DISPLAY()                                                     \
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())            \
-    {                                                                             \
-        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)                    \
-            FAIL() << "no display: run under xvfb-run -a";                        \
-        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)"; \
-    }
-
-/** What a JUCE application does at start-up and this test host does not get: X errors (a property
-    a window manager would own, say) are ignored instead of ending the process. libX11 is already
-    loaded by JUCE when a display is there. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-            set ([] (void*, void*)
-                 { return 0; });
-}
-
 void pump (int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
@@ -57,7 +34,7 @@ TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTime
 {
     LUMORA_NEED_DISPLAY();
 
-    ignoreXErrors();
+    VirtualDisplay::ignoreXErrors();
     TemporaryHome home;
     auto plugin = loadBuiltVst3();
     ASSERT_NE (plugin, nullptr);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
+#include "support/VirtualDisplay.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/KivPresetBrowserComponent.h"
 #include "ui/browser/PresetBrowser.h"
@@ -14,31 +14,11 @@
 
 using BrowserTestSupport::pumpUntil;
 
-namespace
-{
-/** Without a window manager some window properties are refused; a host would not end the process
-    over that, so neither does this test. libX11 is loaded by JUCE once a display is there. */
-void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-            set ([] (void*, void*)
-                 { return 0; });
-}
-} // namespace
-
 // Needs a display: the test command runs the suite under a virtual one (xvfb-run).
 TEST (PresetBrowserWindow, ShownInAWindowARowClickLoadsAndTheMenuOpens)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)
-            FAIL() << "no display: run under xvfb-run -a";
-        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)";
-    }
-    ignoreXErrors();
+    LUMORA_NEED_DISPLAY();
+    VirtualDisplay::ignoreXErrors();
 
     TemporaryHome home;
     KivCore core;
@@ -127,13 +107,8 @@ TEST (PresetBrowserWindow, ShownInAWindowARowClickLoadsAndTheMenuOpens)
 
 TEST (PresetBrowserWindow, OpensFromThePanelsFileIconAndARowClickLoads)
 {
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    {
-        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)
-            FAIL() << "no display: run under xvfb-run -a";
-        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)";
-    }
-    ignoreXErrors();
+    LUMORA_NEED_DISPLAY();
+    VirtualDisplay::ignoreXErrors();
 
     TemporaryHome home;
     KivCore core;

@@ -1,48 +1,15 @@
 #include <cstdlib>
 
-#include <dlfcn.h>
-
 #include <gtest/gtest.h>
 
 #include "engine/SynthEngine.h"
 #include "support/UiFixture.h"
+#include "support/VirtualDisplay.h"
 #include "ui/editor/KivMpeSettingsComponent.h"
 #include "ui/editor/ServiceControlDialog.h"
 
 namespace
 {
-// A real window needs an X display; the test command starts a virtual one (xvfb-run) and sets
-// LUMORA_REQUIRE_DISPLAY, so there a missing display fails instead of skipping.
-#define LUMORA_NEED_DISPLAY()                                                     \
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())            \
-    {                                                                             \
-        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)                    \
-            FAIL() << "no display: run under xvfb-run -a";                        \
-        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)"; \
-    }
-
-/** JUCE only installs its X error handlers in a stand-alone application. A bare virtual display
-    has no window manager, so some window-manager atoms do not exist and JUCE's window set-up draws
-    an error that Xlib's default handler would turn into an exit. Errors are ignored instead, as the
-    stand-alone handlers do. JUCE loads libX11 at run time; the handler goes into that same copy. */
-void ignoreXErrors()
-{
-    // Xlib's own header is left out: its macros clash with GoogleTest. The pointers are opaque here.
-    using Handler = int (*) (void* display, void* errorEvent);
-    using SetHandler = Handler (*) (Handler);
-    static const bool installed = []
-    {
-        auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-        if (library == nullptr)
-            return false;
-        auto* setHandler = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler"));
-        if (setHandler != nullptr)
-            setHandler ([] (void*, void*)
-                        { return 0; });
-        return setHandler != nullptr;
-    }();
-    juce::ignoreUnused (installed);
-}
 
 template <typename Condition>
 bool pumpUntil (Condition condition, int milliseconds)
@@ -65,7 +32,7 @@ protected:
     {
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             return;
-        ignoreXErrors();
+        VirtualDisplay::ignoreXErrors();
         panel.setSize (1195, 650);
         panel.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         panel.setVisible (true);

@@ -218,7 +218,7 @@ TEST_F (KeyboardWidgets, PressedBlackKeyHasNoShadow)
 
 TEST_F (KeyboardWidgets, StripClosedWithKeysHeldReleasesThem)
 {
-    LUMORA_NEED_WINDOW();
+    LUMORA_NEED_DISPLAY();
     auto strip = makeStrip();
     WidgetWindow::show (*strip);
     strip->timerCallback(); // MPE off: the MIDI keyboard is the one on top
@@ -252,7 +252,7 @@ TEST_F (KeyboardWidgets, StripClosedWithAnMpeNoteHeldReleasesIt)
 // The message thread plays both on-screen keyboards while another thread renders, as in a host.
 TEST_F (KeyboardWidgets, OnScreenKeyboardsSoundWhileTheAudioThreadRenders)
 {
-    LUMORA_NEED_WINDOW();
+    LUMORA_NEED_DISPLAY();
     auto strip = makeStrip();
     WidgetWindow::show (*strip);
     auto& renderCore = processor();

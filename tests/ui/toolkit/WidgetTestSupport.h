@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -9,6 +8,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "processor/AudioProcessorDummy.h"
+#include "support/VirtualDisplay.h"
 
 namespace WidgetIds
 {
@@ -53,13 +53,6 @@ private:
 /** Mouse handlers that look up the key under the pointer (JUCE's keyboards) only find it in a
     component that is in a real window. The test command runs the suite under a virtual display
     (xvfb-run) and sets LUMORA_REQUIRE_DISPLAY, so there a missing display fails instead of skipping. */
-#define LUMORA_NEED_WINDOW()                                                      \
-    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())            \
-    {                                                                             \
-        if (std::getenv ("LUMORA_REQUIRE_DISPLAY") != nullptr)                    \
-            FAIL() << "no display: run under xvfb-run -a";                        \
-        GTEST_SKIP() << "no display (the test command runs this under xvfb-run)"; \
-    }
 
 namespace WidgetWindow
 {
@@ -68,12 +61,7 @@ namespace WidgetWindow
     application does. */
 inline void show (juce::Component& component)
 {
-    using Handler = int (*) (void*, void*);
-    using SetHandler = Handler (*) (Handler);
-    if (auto* library = dlopen ("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD))
-        if (auto set = reinterpret_cast<SetHandler> (dlsym (library, "XSetErrorHandler")))
-            set ([] (void*, void*)
-                 { return 0; });
+    VirtualDisplay::ignoreXErrors();
 
     component.setVisible (true);
     component.addToDesktop (0);
