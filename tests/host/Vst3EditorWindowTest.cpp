@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "host/HostedPlugin.h"
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 #include "support/VirtualDisplay.h"
 
@@ -15,19 +16,7 @@ void pump (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
-/** Pumps until the condition holds or the time is up; true when it held. */
-template <typename Condition>
-bool pumpUntil (Condition condition, int milliseconds = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pump (20);
-    }
-    return true;
-}
+using MessageLoop::pumpUntil;
 } // namespace
 
 TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTimes)
@@ -47,7 +36,8 @@ TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTime
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
         ASSERT_TRUE (pumpUntil ([&]
-                                { return editor->isShowing() && editor->getWidth() > 100; }))
+                                { return editor->isShowing() && editor->getWidth() > 100; },
+                                3000))
             << round;
         pump (150);
 

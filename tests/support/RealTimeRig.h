@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
 
 /** A processor played the way a host plays it in real time: a thread of its own calls processBlock
     block after block at the pace of the audio clock (not offline), while the test's thread - the
@@ -65,14 +66,7 @@ public:
     /** Message thread: runs the message loop until the condition holds (true) or the time is up. */
     static bool runUntil (const std::function<bool()>& condition, int timeoutMs)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        }
-        return true;
+        return MessageLoop::pumpUntil (condition, timeoutMs);
     }
 
     /** Message thread: lets the given number of blocks pass (or gives up after ten seconds). */

@@ -5,6 +5,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 
 namespace BrowserTestSupport
@@ -53,13 +54,6 @@ public:
 /** Runs the message loop until the condition holds or the time is up. */
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
+    return MessageLoop::pumpUntil (condition, timeoutMs);
 }
 } // namespace BrowserTestSupport

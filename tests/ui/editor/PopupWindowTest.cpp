@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/SynthEngine.h"
+#include "support/MessageLoop.h"
 #include "support/UiFixture.h"
 #include "support/VirtualDisplay.h"
 #include "ui/editor/KivMpeSettingsComponent.h"
@@ -11,18 +12,7 @@
 namespace
 {
 
-template <typename Condition>
-bool pumpUntil (Condition condition, int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
-    return true;
-}
+using MessageLoop::pumpUntil;
 
 /** Both pop-ups over a stand-in front panel in a real window. */
 class PopupsInAWindow : public UiFixture
