@@ -8,12 +8,6 @@
 
 namespace
 {
-inline double saturationGain (double t) noexcept
-{
-    const double t2 = t * t;
-    return (t2 + 50.0) / (15.0 * t2 + 50.0);
-}
-
 inline double drive (double t) noexcept { return t > 0.0 ? t * 1.08 : t; }
 } // namespace
 
@@ -79,29 +73,54 @@ float LadderCore::step (double v, double r) noexcept
     const double g = cutoffCoefficient;
     const double k = feedback;
 
+    // Each stage's saturation gain is n / d with n = t² + 50, d = 15 t² + 50, and its one-pole
+    // solution divides by 1 + g n / d. Written over e = d + g n, all nine quotients come from one
+    // division of the product of the denominators (then peeled apart by multiplications); the
+    // feedback solution needs the second. Divisions are the slow part of this loop.
     const double t0 = drive ((previousInput + v) * 0.5 - k * stage4);
     previousInput = v;
-    const double gain0 = saturationGain (t0);
+    const double t1 = drive (2.7 * stage1);
+    const double t2 = drive (0.37037037 * stage2);
+    const double t3 = drive (1.5 * stage3);
+    const double t4 = drive (0.6666667 * stage4);
 
-    const double gain1 = saturationGain (drive (2.7 * stage1));
-    const double gain2 = saturationGain (drive (0.37037037 * stage2));
-    const double gain3 = saturationGain (drive (1.5 * stage3));
-    const double gain4 = saturationGain (drive (0.6666667 * stage4));
+    const double q0 = t0 * t0, q1 = t1 * t1, q2 = t2 * t2, q3 = t3 * t3, q4 = t4 * t4;
+    const double n0 = q0 + 50.0, n1 = q1 + 50.0, n2 = q2 + 50.0, n3 = q3 + 50.0, n4 = q4 + 50.0;
+    const double d0 = 15.0 * q0 + 50.0, d1 = 15.0 * q1 + 50.0, d2 = 15.0 * q2 + 50.0, d3 = 15.0 * q3 + 50.0,
+                 d4 = 15.0 * q4 + 50.0;
+    const double e1 = d1 + g * n1, e2 = d2 + g * n2, e3 = d3 + g * n3, e4 = d4 + g * n4;
+    const double de4 = d4 * e4;
 
-    const double g1 = g * gain1, g2 = g * gain2, g3 = g * gain3, g4 = g * gain4;
-    const double h1 = 1.0 / (1.0 + g1), h2 = 1.0 / (1.0 + g2), h3 = 1.0 / (1.0 + g3), h4 = 1.0 / (1.0 + g4);
+    const double m2 = e1 * e2;
+    const double m3 = m2 * e3;
+    const double m4 = m3 * de4;
+    const double m5 = m4 * d0;
+    double inverse = 1.0 / m5;
+    const double rd0 = inverse * m4;
+    inverse = inverse * d0;
+    const double rde4 = inverse * m3;
+    inverse = inverse * de4;
+    const double re3 = inverse * m2;
+    inverse = inverse * e3;
+    const double re2 = inverse * e1;
+    const double re1 = inverse * e2;
 
-    const double p3 = g3 * h3 * h4;
-    const double p2 = p3 * g2 * h2;
-    const double p1 = p2 * g1 * h1;
-    const double px = g * gain0 * p1;
+    const double gain0 = n0 * rd0;
+    const double gain4 = n4 * (rde4 * e4);
+    const double h4 = d4 * (rde4 * d4);
+    const double a1 = n1 * re1, a2 = n2 * re2, a3 = n3 * re3; // a = gain · 1 / (1 + g gain)
+
+    const double p3 = (g * a3) * h4;
+    const double p2 = (g * a2) * p3;
+    const double p1 = (g * a1) * p2;
+    const double px = (g * gain0) * p1;
 
     const double y = (p1 * stage1 + p2 * stage2 + p3 * stage3 + h4 * stage4 + px * v) / (1.0 + k * px);
 
     const double w0 = ((1.7 * r + 1.0) * v - k * y) * gain0;
-    const double w1 = (g * w0 + stage1) * h1 * gain1;
-    const double w2 = (g * w1 + stage2) * h2 * gain2;
-    const double w3 = (g * w2 + stage3) * h3 * gain3;
+    const double w1 = (g * w0 + stage1) * a1;
+    const double w2 = (g * w1 + stage2) * a2;
+    const double w3 = (g * w2 + stage3) * a3;
 
     stage1 += 2.0 * g * (w0 - w1);
     stage2 += 2.0 * g * (w1 - w2);

@@ -133,45 +133,63 @@ HWY_INLINE VD drive (VD t)
     return hn::IfThenElse (hn::Gt (t, hn::Zero (dd)), hn::Mul (t, hn::Set (dd, 1.08)), t);
 }
 
-HWY_INLINE VD saturationGain (VD t)
-{
-    const DD dd;
-    const VD t2 = hn::Mul (t, t);
-    const VD fifty = hn::Set (dd, 50.0);
-    return hn::Div (hn::Add (t2, fifty), hn::Add (hn::Mul (hn::Set (dd, 15.0), t2), fifty));
-}
-
 struct Ladder
 {
     VD previous, s1, s2, s3, s4;
 };
 
-/** One oversampled ladder step, the same operations in the same order as the single filter's. */
+/** One oversampled ladder step, the same operations in the same order as LadderCore::step. */
 HWY_INLINE VF ladderStep (Ladder& st, VF in, VD g, VD k, VD r)
 {
     const DD dd;
     const DF df;
     const VD one = hn::Set (dd, 1.0);
+    const VD fifty = hn::Set (dd, 50.0);
+    const VD fifteen = hn::Set (dd, 15.0);
     const VD v = hn::PromoteTo (dd, hn::Mul (in, hn::Set (df, 0.25f)));
 
     const VD t0 = drive (hn::Sub (hn::Mul (hn::Add (st.previous, v), hn::Set (dd, 0.5)), hn::Mul (k, st.s4)));
     st.previous = v;
-    const VD gain0 = saturationGain (t0);
+    const VD t1 = drive (hn::Mul (hn::Set (dd, 2.7), st.s1));
+    const VD t2 = drive (hn::Mul (hn::Set (dd, 0.37037037), st.s2));
+    const VD t3 = drive (hn::Mul (hn::Set (dd, 1.5), st.s3));
+    const VD t4 = drive (hn::Mul (hn::Set (dd, 0.6666667), st.s4));
 
-    const VD gain1 = saturationGain (drive (hn::Mul (hn::Set (dd, 2.7), st.s1)));
-    const VD gain2 = saturationGain (drive (hn::Mul (hn::Set (dd, 0.37037037), st.s2)));
-    const VD gain3 = saturationGain (drive (hn::Mul (hn::Set (dd, 1.5), st.s3)));
-    const VD gain4 = saturationGain (drive (hn::Mul (hn::Set (dd, 0.6666667), st.s4)));
+    const VD q0 = hn::Mul (t0, t0), q1 = hn::Mul (t1, t1), q2 = hn::Mul (t2, t2), q3 = hn::Mul (t3, t3), q4 = hn::Mul (t4, t4);
+    const VD n0 = hn::Add (q0, fifty), n1 = hn::Add (q1, fifty), n2 = hn::Add (q2, fifty), n3 = hn::Add (q3, fifty), n4 = hn::Add (q4, fifty);
+    const VD d0 = hn::Add (hn::Mul (fifteen, q0), fifty);
+    const VD d1 = hn::Add (hn::Mul (fifteen, q1), fifty);
+    const VD d2 = hn::Add (hn::Mul (fifteen, q2), fifty);
+    const VD d3 = hn::Add (hn::Mul (fifteen, q3), fifty);
+    const VD d4 = hn::Add (hn::Mul (fifteen, q4), fifty);
+    const VD e1 = hn::Add (d1, hn::Mul (g, n1));
+    const VD e2 = hn::Add (d2, hn::Mul (g, n2));
+    const VD e3 = hn::Add (d3, hn::Mul (g, n3));
+    const VD e4 = hn::Add (d4, hn::Mul (g, n4));
+    const VD de4 = hn::Mul (d4, e4);
 
-    const VD g1 = hn::Mul (g, gain1), g2 = hn::Mul (g, gain2), g3 = hn::Mul (g, gain3), g4 = hn::Mul (g, gain4);
-    const VD h1 = hn::Div (one, hn::Add (one, g1));
-    const VD h2 = hn::Div (one, hn::Add (one, g2));
-    const VD h3 = hn::Div (one, hn::Add (one, g3));
-    const VD h4 = hn::Div (one, hn::Add (one, g4));
+    const VD m2 = hn::Mul (e1, e2);
+    const VD m3 = hn::Mul (m2, e3);
+    const VD m4 = hn::Mul (m3, de4);
+    const VD m5 = hn::Mul (m4, d0);
+    VD inverse = hn::Div (one, m5);
+    const VD rd0 = hn::Mul (inverse, m4);
+    inverse = hn::Mul (inverse, d0);
+    const VD rde4 = hn::Mul (inverse, m3);
+    inverse = hn::Mul (inverse, de4);
+    const VD re3 = hn::Mul (inverse, m2);
+    inverse = hn::Mul (inverse, e3);
+    const VD re2 = hn::Mul (inverse, e1);
+    const VD re1 = hn::Mul (inverse, e2);
 
-    const VD p3 = hn::Mul (hn::Mul (g3, h3), h4);
-    const VD p2 = hn::Mul (hn::Mul (p3, g2), h2);
-    const VD p1 = hn::Mul (hn::Mul (p2, g1), h1);
+    const VD gain0 = hn::Mul (n0, rd0);
+    const VD gain4 = hn::Mul (n4, hn::Mul (rde4, e4));
+    const VD h4 = hn::Mul (d4, hn::Mul (rde4, d4));
+    const VD a1 = hn::Mul (n1, re1), a2 = hn::Mul (n2, re2), a3 = hn::Mul (n3, re3);
+
+    const VD p3 = hn::Mul (hn::Mul (g, a3), h4);
+    const VD p2 = hn::Mul (hn::Mul (g, a2), p3);
+    const VD p1 = hn::Mul (hn::Mul (g, a1), p2);
     const VD px = hn::Mul (hn::Mul (g, gain0), p1);
 
     VD sum = hn::Add (hn::Mul (p1, st.s1), hn::Mul (p2, st.s2));
@@ -182,9 +200,9 @@ HWY_INLINE VF ladderStep (Ladder& st, VF in, VD g, VD k, VD r)
 
     const VD drive0 = hn::Add (hn::Mul (hn::Set (dd, 1.7), r), one);
     const VD w0 = hn::Mul (hn::Sub (hn::Mul (drive0, v), hn::Mul (k, y)), gain0);
-    const VD w1 = hn::Mul (hn::Mul (hn::Add (hn::Mul (g, w0), st.s1), h1), gain1);
-    const VD w2 = hn::Mul (hn::Mul (hn::Add (hn::Mul (g, w1), st.s2), h2), gain2);
-    const VD w3 = hn::Mul (hn::Mul (hn::Add (hn::Mul (g, w2), st.s3), h3), gain3);
+    const VD w1 = hn::Mul (hn::Add (hn::Mul (g, w0), st.s1), a1);
+    const VD w2 = hn::Mul (hn::Add (hn::Mul (g, w1), st.s2), a2);
+    const VD w3 = hn::Mul (hn::Add (hn::Mul (g, w2), st.s3), a3);
 
     const VD twoG = hn::Mul (hn::Set (dd, 2.0), g);
     st.s1 = hn::Add (st.s1, hn::Mul (twoG, hn::Sub (w0, w1)));
