@@ -8,7 +8,7 @@
 
 namespace
 {
-inline double drive (double t) noexcept { return t > 0.0 ? t * 1.08 : t; }
+inline double drive (double t) noexcept { return std::max (t, t * 1.08); }
 } // namespace
 
 std::uint32_t LadderCore::drawSeed() noexcept
@@ -74,9 +74,10 @@ float LadderCore::step (double v, double r) noexcept
     const double k = feedback;
 
     // Each stage's saturation gain is n / d with n = t² + 50, d = 15 t² + 50, and its one-pole
-    // solution divides by 1 + g n / d. Written over e = d + g n, all nine quotients come from one
-    // division of the product of the denominators (then peeled apart by multiplications); the
-    // feedback solution needs the second. Divisions are the slow part of this loop.
+    // solution divides by 1 + g n / d = e / d with e = d + g n. Over the common denominator the
+    // feedback solution y needs one division, and the quotients the state update needs come from
+    // one more, of the product of their denominators, peeled apart by multiplications. Both are
+    // off each other's path: divisions and long dependency chains are what this loop waits on.
     const double t0 = drive ((previousInput + v) * 0.5 - k * stage4);
     previousInput = v;
     const double t1 = drive (2.7 * stage1);
@@ -86,41 +87,33 @@ float LadderCore::step (double v, double r) noexcept
 
     const double q0 = t0 * t0, q1 = t1 * t1, q2 = t2 * t2, q3 = t3 * t3, q4 = t4 * t4;
     const double n0 = q0 + 50.0, n1 = q1 + 50.0, n2 = q2 + 50.0, n3 = q3 + 50.0, n4 = q4 + 50.0;
-    const double d0 = 15.0 * q0 + 50.0, d1 = 15.0 * q1 + 50.0, d2 = 15.0 * q2 + 50.0, d3 = 15.0 * q3 + 50.0,
-                 d4 = 15.0 * q4 + 50.0;
-    const double e1 = d1 + g * n1, e2 = d2 + g * n2, e3 = d3 + g * n3, e4 = d4 + g * n4;
-    const double de4 = d4 * e4;
+    const double d0 = 15.0 * q0 + 50.0, d4 = 15.0 * q4 + 50.0;
+    const double gn0 = g * n0, gn1 = g * n1, gn2 = g * n2, gn3 = g * n3;
+    const double e1 = (15.0 * q1 + 50.0) + gn1, e2 = (15.0 * q2 + 50.0) + gn2, e3 = (15.0 * q3 + 50.0) + gn3,
+                 e4 = d4 + g * n4;
 
-    const double m2 = e1 * e2;
-    const double m3 = m2 * e3;
-    const double m4 = m3 * de4;
-    const double m5 = m4 * d0;
-    double inverse = 1.0 / m5;
-    const double rd0 = inverse * m4;
-    inverse = inverse * d0;
-    const double rde4 = inverse * m3;
-    inverse = inverse * de4;
-    const double re3 = inverse * m2;
-    inverse = inverse * e3;
-    const double re2 = inverse * e1;
-    const double re1 = inverse * e2;
+    const double g23 = gn2 * gn3;
+    const double g123 = gn1 * g23;
+    const double g0123 = gn0 * g123;
+    const double e12 = e1 * e2;
+    const double e123 = e12 * e3;
+    const double sum = (g123 * stage1 + (e1 * g23) * stage2) + ((e12 * gn3) * stage3 + e123 * stage4);
+    const double d04 = d0 * d4;
+    const double dg = d4 * g0123;
+    const double y = (d04 * sum + dg * v) / ((d0 * e4) * e123 + k * dg);
 
-    const double gain0 = n0 * rd0;
-    const double gain4 = n4 * (rde4 * e4);
-    const double h4 = d4 * (rde4 * d4);
-    const double a1 = n1 * re1, a2 = n2 * re2, a3 = n3 * re3; // a = gain · 1 / (1 + g gain)
-
-    const double p3 = (g * a3) * h4;
-    const double p2 = (g * a2) * p3;
-    const double p1 = (g * a1) * p2;
-    const double px = (g * gain0) * p1;
-
-    const double y = (p1 * stage1 + p2 * stage2 + p3 * stage3 + h4 * stage4 + px * v) / (1.0 + k * px);
+    const double e3d4 = e3 * d4;
+    const double all = (e12 * e3d4) * d0;
+    const double inverse = 1.0 / all;
+    const double rest = inverse * d0; // 1 / (e1 e2 e3 d4)
+    const double gain0 = n0 * (inverse * (e12 * e3d4));
+    const double re1 = rest * (e2 * e3d4), re2 = rest * (e1 * e3d4), re3 = rest * (e12 * d4);
+    const double gain4 = n4 * (rest * (e12 * e3));
 
     const double w0 = ((1.7 * r + 1.0) * v - k * y) * gain0;
-    const double w1 = (g * w0 + stage1) * a1;
-    const double w2 = (g * w1 + stage2) * a2;
-    const double w3 = (g * w2 + stage3) * a3;
+    const double w1 = (gn1 * re1) * w0 + (n1 * re1) * stage1;
+    const double w2 = (gn2 * re2) * w1 + (n2 * re2) * stage2;
+    const double w3 = (gn3 * re3) * w2 + (n3 * re3) * stage3;
 
     stage1 += 2.0 * g * (w0 - w1);
     stage2 += 2.0 * g * (w1 - w2);

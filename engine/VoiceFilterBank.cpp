@@ -75,63 +75,62 @@ using VD = hn::Vec<DD>;
 using VF = hn::Vec<DF>;
 using MD = hn::Mask<DD>;
 using MF = hn::Mask<DF>;
+using DW = hn::ScalableTag<float>;
+using VW = hn::Vec<DW>;
 constexpr int capacity = VoiceFilterBank::capacity;
 
-/** A chain of all-pass cells in series, each out = x + a (v - y); lanes outside the mask keep
-    their state. */
-template <int Cells>
-HWY_INLINE VF runPath (VF v, const float* a, float (*x)[capacity], float (*y)[capacity], size_t i, MF active)
+/** A chain of all-pass cells in series, each out = x + a (v - y). With Masked, lanes outside the
+    mask keep their state; a full group skips the selects. */
+template <int Cells, bool Masked, class D>
+HWY_INLINE hn::Vec<D> runPath (D d, hn::Vec<D> v, const float* a, float (*x)[capacity], float (*y)[capacity], size_t i, hn::Mask<D> active)
 {
-    const DF df;
     for (int c = 0; c < Cells; ++c)
     {
-        const VF xc = hn::LoadU (df, x[c] + i);
-        const VF yc = hn::LoadU (df, y[c] + i);
-        const VF o = hn::Add (xc, hn::Mul (hn::Set (df, a[c]), hn::Sub (v, yc)));
-        hn::StoreU (hn::IfThenElse (active, v, xc), df, x[c] + i);
-        hn::StoreU (hn::IfThenElse (active, o, yc), df, y[c] + i);
+        const auto xc = hn::LoadU (d, x[c] + i);
+        const auto yc = hn::LoadU (d, y[c] + i);
+        const auto o = hn::Add (xc, hn::Mul (hn::Set (d, a[c]), hn::Sub (v, yc)));
+        hn::StoreU (Masked ? hn::IfThenElse (active, v, xc) : v, d, x[c] + i);
+        hn::StoreU (Masked ? hn::IfThenElse (active, o, yc) : o, d, y[c] + i);
         v = o;
     }
     return v;
 }
 
 /** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
-HWY_INLINE VF pow2 (VF x)
+template <class V>
+HWY_INLINE V pow2 (V x)
 {
-    const DF df;
-    const hn::RebindToSigned<DF> di;
-    const VF one = hn::Set (df, 1.0f);
+    const hn::DFromV<V> df;
+    const hn::RebindToSigned<hn::DFromV<V>> di;
+    const V one = hn::Set (df, 1.0f);
     x = hn::Min (hn::Max (x, hn::Set (df, -126.0f)), hn::Set (df, 127.0f));
-    VF z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
+    V z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
     z = hn::IfThenElse (hn::Lt (x, hn::Zero (df)), hn::Add (z, one), z);
-    const VF t = hn::Sub (hn::Add (hn::Add (x, hn::Set (df, 121.274055f)), hn::Div (hn::Set (df, 27.728024f), hn::Sub (hn::Set (df, 4.8425255f), z))),
-                          hn::Mul (hn::Set (df, 1.4901291f), z));
+    const V t = hn::Sub (hn::Add (hn::Add (x, hn::Set (df, 121.274055f)), hn::Div (hn::Set (df, 27.728024f), hn::Sub (hn::Set (df, 4.8425255f), z))),
+                         hn::Mul (hn::Set (df, 1.4901291f), z));
     return hn::BitCast (df, hn::ConvertTo (di, hn::Mul (hn::Set (df, 8388608.0f), t)));
 }
 
 /** The voices' fast sine, lane by lane (see FastMath::sin). */
-HWY_INLINE VF fastSin (VF angle)
+template <class V>
+HWY_INLINE V fastSin (V angle)
 {
-    const DF df;
-    const VF pi = hn::Set (df, FastMath::pi);
-    const VF twoPi = hn::Set (df, FastMath::twoPi);
+    const hn::DFromV<V> df;
+    const V pi = hn::Set (df, FastMath::pi);
+    const V twoPi = hn::Set (df, FastMath::twoPi);
     const auto outside = hn::Or (hn::Lt (angle, hn::Neg (pi)), hn::Gt (angle, pi));
-    const VF reduced = hn::Sub (angle, hn::Mul (twoPi, hn::Floor (hn::Div (hn::Add (angle, pi), twoPi))));
+    const V reduced = hn::Sub (angle, hn::Mul (twoPi, hn::Floor (hn::Div (hn::Add (angle, pi), twoPi))));
     angle = hn::IfThenElse (outside, reduced, angle);
 
-    const VF y = hn::Sub (hn::Mul (hn::Set (df, 1.2732395f), angle), hn::Mul (hn::Mul (hn::Set (df, 0.40528473f), angle), hn::Abs (angle)));
-    const VF y2 = hn::Mul (y, y);
-    const VF y4 = hn::Mul (y2, y2);
-    const VF tail = hn::Sub (hn::Add (hn::Mul (hn::Set (df, 0.20363937f), y2), hn::Mul (hn::Set (df, 0.015124941f), y4)),
-                             hn::Mul (hn::Mul (hn::Set (df, 0.0032225901f), y4), y2));
+    const V y = hn::Sub (hn::Mul (hn::Set (df, 1.2732395f), angle), hn::Mul (hn::Mul (hn::Set (df, 0.40528473f), angle), hn::Abs (angle)));
+    const V y2 = hn::Mul (y, y);
+    const V y4 = hn::Mul (y2, y2);
+    const V tail = hn::Sub (hn::Add (hn::Mul (hn::Set (df, 0.20363937f), y2), hn::Mul (hn::Set (df, 0.015124941f), y4)),
+                            hn::Mul (hn::Mul (hn::Set (df, 0.0032225901f), y4), y2));
     return hn::Add (hn::Mul (hn::Set (df, 0.78444487f), y), hn::IfThenElse (hn::Lt (y, hn::Zero (df)), hn::Neg (tail), tail));
 }
 
-HWY_INLINE VD drive (VD t)
-{
-    const DD dd;
-    return hn::IfThenElse (hn::Gt (t, hn::Zero (dd)), hn::Mul (t, hn::Set (dd, 1.08)), t);
-}
+HWY_INLINE VD drive (VD t) { return hn::Max (t, hn::Mul (t, hn::Set (DD(), 1.08))); }
 
 struct Ladder
 {
@@ -158,51 +157,39 @@ HWY_INLINE VF ladderStep (Ladder& st, VF in, VD g, VD k, VD r)
     const VD q0 = hn::Mul (t0, t0), q1 = hn::Mul (t1, t1), q2 = hn::Mul (t2, t2), q3 = hn::Mul (t3, t3), q4 = hn::Mul (t4, t4);
     const VD n0 = hn::Add (q0, fifty), n1 = hn::Add (q1, fifty), n2 = hn::Add (q2, fifty), n3 = hn::Add (q3, fifty), n4 = hn::Add (q4, fifty);
     const VD d0 = hn::Add (hn::Mul (fifteen, q0), fifty);
-    const VD d1 = hn::Add (hn::Mul (fifteen, q1), fifty);
-    const VD d2 = hn::Add (hn::Mul (fifteen, q2), fifty);
-    const VD d3 = hn::Add (hn::Mul (fifteen, q3), fifty);
     const VD d4 = hn::Add (hn::Mul (fifteen, q4), fifty);
-    const VD e1 = hn::Add (d1, hn::Mul (g, n1));
-    const VD e2 = hn::Add (d2, hn::Mul (g, n2));
-    const VD e3 = hn::Add (d3, hn::Mul (g, n3));
+    const VD gn0 = hn::Mul (g, n0), gn1 = hn::Mul (g, n1), gn2 = hn::Mul (g, n2), gn3 = hn::Mul (g, n3);
+    const VD e1 = hn::Add (hn::Add (hn::Mul (fifteen, q1), fifty), gn1);
+    const VD e2 = hn::Add (hn::Add (hn::Mul (fifteen, q2), fifty), gn2);
+    const VD e3 = hn::Add (hn::Add (hn::Mul (fifteen, q3), fifty), gn3);
     const VD e4 = hn::Add (d4, hn::Mul (g, n4));
-    const VD de4 = hn::Mul (d4, e4);
 
-    const VD m2 = hn::Mul (e1, e2);
-    const VD m3 = hn::Mul (m2, e3);
-    const VD m4 = hn::Mul (m3, de4);
-    const VD m5 = hn::Mul (m4, d0);
-    VD inverse = hn::Div (one, m5);
-    const VD rd0 = hn::Mul (inverse, m4);
-    inverse = hn::Mul (inverse, d0);
-    const VD rde4 = hn::Mul (inverse, m3);
-    inverse = hn::Mul (inverse, de4);
-    const VD re3 = hn::Mul (inverse, m2);
-    inverse = hn::Mul (inverse, e3);
-    const VD re2 = hn::Mul (inverse, e1);
-    const VD re1 = hn::Mul (inverse, e2);
+    const VD g23 = hn::Mul (gn2, gn3);
+    const VD g123 = hn::Mul (gn1, g23);
+    const VD g0123 = hn::Mul (gn0, g123);
+    const VD e12 = hn::Mul (e1, e2);
+    const VD e123 = hn::Mul (e12, e3);
+    const VD sum = hn::Add (hn::Add (hn::Mul (g123, st.s1), hn::Mul (hn::Mul (e1, g23), st.s2)),
+                            hn::Add (hn::Mul (hn::Mul (e12, gn3), st.s3), hn::Mul (e123, st.s4)));
+    const VD d04 = hn::Mul (d0, d4);
+    const VD dg = hn::Mul (d4, g0123);
+    const VD y = hn::Div (hn::Add (hn::Mul (d04, sum), hn::Mul (dg, v)), hn::Add (hn::Mul (hn::Mul (d0, e4), e123), hn::Mul (k, dg)));
 
-    const VD gain0 = hn::Mul (n0, rd0);
-    const VD gain4 = hn::Mul (n4, hn::Mul (rde4, e4));
-    const VD h4 = hn::Mul (d4, hn::Mul (rde4, d4));
-    const VD a1 = hn::Mul (n1, re1), a2 = hn::Mul (n2, re2), a3 = hn::Mul (n3, re3);
-
-    const VD p3 = hn::Mul (hn::Mul (g, a3), h4);
-    const VD p2 = hn::Mul (hn::Mul (g, a2), p3);
-    const VD p1 = hn::Mul (hn::Mul (g, a1), p2);
-    const VD px = hn::Mul (hn::Mul (g, gain0), p1);
-
-    VD sum = hn::Add (hn::Mul (p1, st.s1), hn::Mul (p2, st.s2));
-    sum = hn::Add (sum, hn::Mul (p3, st.s3));
-    sum = hn::Add (sum, hn::Mul (h4, st.s4));
-    sum = hn::Add (sum, hn::Mul (px, v));
-    const VD y = hn::Div (sum, hn::Add (one, hn::Mul (k, px)));
+    const VD e3d4 = hn::Mul (e3, d4);
+    const VD all = hn::Mul (hn::Mul (e12, e3d4), d0);
+    const VD inverse = hn::Div (one, all);
+    const VD rest = hn::Mul (inverse, d0);
+    const VD gain0 = hn::Mul (n0, hn::Mul (inverse, hn::Mul (e12, e3d4)));
+    const VD re1 = hn::Mul (rest, hn::Mul (e2, e3d4));
+    const VD re2 = hn::Mul (rest, hn::Mul (e1, e3d4));
+    const VD re3 = hn::Mul (rest, hn::Mul (e12, d4));
+    const VD gain4 = hn::Mul (n4, hn::Mul (rest, hn::Mul (e12, e3)));
 
     const VD drive0 = hn::Add (hn::Mul (hn::Set (dd, 1.7), r), one);
     const VD w0 = hn::Mul (hn::Sub (hn::Mul (drive0, v), hn::Mul (k, y)), gain0);
-    const VD w1 = hn::Mul (hn::Add (hn::Mul (g, w0), st.s1), a1);
-    const VD w2 = hn::Mul (hn::Add (hn::Mul (g, w1), st.s2), a2);
-    const VD w3 = hn::Mul (hn::Add (hn::Mul (g, w2), st.s3), a3);
+    const VD w1 = hn::Add (hn::Mul (hn::Mul (gn1, re1), w0), hn::Mul (hn::Mul (n1, re1), st.s1));
+    const VD w2 = hn::Add (hn::Mul (hn::Mul (gn2, re2), w1), hn::Mul (hn::Mul (n2, re2), st.s2));
+    const VD w3 = hn::Add (hn::Mul (hn::Mul (gn3, re3), w2), hn::Mul (hn::Mul (n3, re3), st.s3));
 
     const VD twoG = hn::Mul (hn::Set (dd, 2.0), g);
     st.s1 = hn::Add (st.s1, hn::Mul (twoG, hn::Sub (w0, w1)));
@@ -212,6 +199,11 @@ HWY_INLINE VF ladderStep (Ladder& st, VF in, VD g, VD k, VD r)
 
     return hn::DemoteTo (df, y);
 }
+
+HWY_INLINE std::uint32_t lowBits (size_t n) { return n >= 32 ? ~0u : (1u << n) - 1u; }
+
+/** The queued bits of the group of n slots starting at slot i. */
+HWY_INLINE std::uint32_t groupBits (std::uint32_t queued, size_t i, size_t n) { return (queued >> i) & lowBits (n); }
 
 template <class D>
 HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
@@ -223,120 +215,149 @@ HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
     return hn::Gt (hn::LoadU (d, flags), hn::Zero (d));
 }
 
-/** One group of lanes between the stages of a sample. */
+/** Coefficients (the same operations in the same order as LadderCore::updateCoefficients) and
+    the two interpolators for one group of full-width float lanes. */
+template <bool Masked>
+HWY_INLINE void coefficientsAndUpsampling (const Job& job, size_t i, hn::Mask<DW> active, float (*up)[capacity], float* ratioOut)
+{
+    const DW dw;
+    auto& L = *job.lanes;
+    const auto& c = *job.coefficients;
+
+    const VW x = hn::LoadU (dw, job.input + i);
+    const VW a0 = runPath<VoiceFilterBank::upCells, Masked> (dw, x, c.up0, L.up1x0, L.up1y0, i, active);
+    const VW a1 = runPath<VoiceFilterBank::upCells, Masked> (dw, x, c.up1, L.up1x1, L.up1y1, i, active);
+    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp0, L.up2x0, L.up2y0, i, active), dw, up[0] + i);
+    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp1, L.up2x1, L.up2y1, i, active), dw, up[1] + i);
+    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp0, L.up2x0, L.up2y0, i, active), dw, up[2] + i);
+    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp1, L.up2x1, L.up2y1, i, active), dw, up[3] + i);
+
+    const VW rate = hn::Set (dw, job.sampleRate);
+    const VW one = hn::Set (dw, 1.0f);
+    const VW twoPi = hn::Set (dw, FastMath::twoPi);
+    const VW cv = hn::LoadU (dw, job.control + i);
+    VW f = hn::Div (hn::Mul (hn::Set (dw, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (dw, 15.0f), cv), hn::Set (dw, 5.4833336f)))),
+                    hn::Set (dw, 4.0f));
+    f = hn::Min (hn::Max (f, hn::Zero (dw)), hn::Set (dw, job.sampleRate / 4.0f));
+
+    const VW rate1 = hn::LoadU (dw, L.jitterRate1 + i);
+    const VW oldPhase1 = hn::LoadU (dw, L.jitterPhase1 + i);
+    VW phase1 = hn::Add (oldPhase1, hn::Div (hn::Mul (hn::Mul (rate1, hn::Set (dw, 0.4f)), f), rate));
+    f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (dw, 0.0008f), f), fastSin (hn::Mul (twoPi, phase1))));
+    const auto wrap1 = hn::And (hn::Ge (phase1, one), active);
+    phase1 = hn::IfThenElse (wrap1, hn::Sub (phase1, one), phase1);
+
+    const VW rate2 = hn::LoadU (dw, L.jitterRate2 + i);
+    const VW oldPhase2 = hn::LoadU (dw, L.jitterPhase2 + i);
+    VW phase2 = hn::Add (oldPhase2, hn::Div (hn::Mul (hn::Mul (rate2, hn::Set (dw, 0.95f)), f), rate));
+    f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (dw, 0.0016f), f), fastSin (hn::Mul (twoPi, phase2))));
+    const auto wrap2 = hn::And (hn::Ge (phase2, one), active);
+    phase2 = hn::IfThenElse (wrap2, hn::Sub (phase2, one), phase2);
+
+    hn::StoreU (Masked ? hn::IfThenElse (active, phase1, oldPhase1) : phase1, dw, L.jitterPhase1 + i);
+    hn::StoreU (Masked ? hn::IfThenElse (active, phase2, oldPhase2) : phase2, dw, L.jitterPhase2 + i);
+    hn::StoreU (hn::IfThenElse (wrap1, one, hn::Zero (dw)), dw, job.wrapped1 + i);
+    hn::StoreU (hn::IfThenElse (wrap2, one, hn::Zero (dw)), dw, job.wrapped2 + i);
+
+    f = hn::Max (f, hn::Zero (dw));
+    const VW theta = hn::Mul (hn::Set (dw, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (dw, 0.99f)));
+    hn::StoreU (hn::Div (fastSin (theta), fastSin (hn::Add (theta, hn::Set (dw, FastMath::pi * 0.5f)))), dw, ratioOut + i);
+}
+
+/** The two decimators for one group of full-width float lanes. */
+template <bool Masked>
+HWY_INLINE void downsampling (const Job& job, size_t i, hn::Mask<DW> active, float (*o)[capacity])
+{
+    const DW dw;
+    auto& L = *job.lanes;
+    const auto& c = *job.coefficients;
+    const VW half = hn::Set (dw, 0.5f);
+    const VW o0 = hn::LoadU (dw, o[0] + i), o1 = hn::LoadU (dw, o[1] + i), o2 = hn::LoadU (dw, o[2] + i), o3 = hn::LoadU (dw, o[3] + i);
+    const VW d0 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o1, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o0, c.sharp1, L.down1x1, L.down1y1, i, active)));
+    const VW d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o3, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o2, c.sharp1, L.down1x1, L.down1y1, i, active)));
+    const VW y = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::upCells, Masked> (dw, d1, c.up0, L.down2x0, L.down2y0, i, active), runPath<VoiceFilterBank::upCells, Masked> (dw, d0, c.up1, L.down2x1, L.down2y1, i, active)));
+    hn::StoreU (y, dw, job.out + i);
+}
+
+/** One group of double lanes between the ladder steps of a sample. */
 struct Group
 {
     size_t i;
-    MD activeD;
-    MF activeF;
+    MD active;
     Ladder st, old;
     VD g, k, r;
-    VF u[4], o[4];
 };
 
 void ProcessQueued (const Job& job)
 {
     const DD dd;
     const DF df;
-    const size_t n = hn::Lanes (dd);
+    const DW dw;
     auto& L = *job.lanes;
-    const auto& c = *job.coefficients;
-    const std::uint32_t groupBits = n >= 32 ? ~0u : ((1u << n) - 1u);
 
-    // The stages run group after group, each stage for every group before the next stage, so the
-    // groups' long dependency chains (the ladder's divisions above all) overlap in the processor.
-    constexpr size_t maxGroups = VoiceFilterBank::numSlots;
-    Group groups[maxGroups];
+    // The float stages run in full-width lanes, the double ladder in half as many per vector.
+    alignas (64) float up[4][capacity];
+    alignas (64) float down[4][capacity];
+    alignas (64) float ratio[capacity];
+
+    const size_t nw = hn::Lanes (dw);
+    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
+    {
+        const std::uint32_t bits = groupBits (job.queued, i, nw);
+        if (bits == 0)
+            continue;
+        if (bits == lowBits (nw))
+            coefficientsAndUpsampling<false> (job, i, hn::FirstN (dw, nw), up, ratio);
+        else
+            coefficientsAndUpsampling<true> (job, i, laneMask (dw, job.queued, i), up, ratio);
+    }
+
+    // The ladder steps run group after group, each step for every group before the next, so the
+    // groups' long dependency chains overlap in the processor.
+    const size_t n = hn::Lanes (dd);
+    Group groups[VoiceFilterBank::numSlots];
     size_t count = 0;
     for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += n)
-        if (((job.queued >> i) & groupBits) != 0)
+        if (groupBits (job.queued, i, n) != 0)
         {
             auto& gr = groups[count++];
             gr.i = i;
-            gr.activeD = laneMask (dd, job.queued, i);
-            gr.activeF = laneMask (df, job.queued, i);
+            gr.active = laneMask (dd, job.queued, i);
+            gr.st = Ladder{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
+                            hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
+            gr.old = gr.st;
+            gr.g = hn::PromoteTo (dd, hn::LoadU (df, ratio + i));
+            gr.r = hn::PromoteTo (dd, hn::LoadU (df, job.resonance + i));
+            gr.k = hn::Mul (hn::Set (dd, 4.4444444), gr.r);
         }
-
-    for (size_t q = 0; q < count; ++q)
-    {
-        auto& gr = groups[q];
-        const size_t i = gr.i;
-        const MF activeF = gr.activeF;
-
-        const VF x = hn::LoadU (df, job.input + i);
-        const VF a0 = runPath<VoiceFilterBank::upCells> (x, c.up0, L.up1x0, L.up1y0, i, activeF);
-        const VF a1 = runPath<VoiceFilterBank::upCells> (x, c.up1, L.up1x1, L.up1y1, i, activeF);
-        gr.u[0] = runPath<VoiceFilterBank::sharpCells> (a0, c.sharp0, L.up2x0, L.up2y0, i, activeF);
-        gr.u[1] = runPath<VoiceFilterBank::sharpCells> (a0, c.sharp1, L.up2x1, L.up2y1, i, activeF);
-        gr.u[2] = runPath<VoiceFilterBank::sharpCells> (a1, c.sharp0, L.up2x0, L.up2y0, i, activeF);
-        gr.u[3] = runPath<VoiceFilterBank::sharpCells> (a1, c.sharp1, L.up2x1, L.up2y1, i, activeF);
-
-        gr.st = Ladder{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
-                        hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
-        gr.old = gr.st;
-        // Coefficients, the same operations in the same order as LadderCore::updateCoefficients.
-        const VF rate = hn::Set (df, job.sampleRate);
-        const VF one = hn::Set (df, 1.0f);
-        const VF twoPi = hn::Set (df, FastMath::twoPi);
-        const VF cv = hn::LoadU (df, job.control + i);
-        const VF resonance = hn::LoadU (df, job.resonance + i);
-        VF f = hn::Div (hn::Mul (hn::Set (df, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (df, 15.0f), cv), hn::Set (df, 5.4833336f)))),
-                        hn::Set (df, 4.0f));
-        f = hn::Min (hn::Max (f, hn::Zero (df)), hn::Set (df, job.sampleRate / 4.0f));
-
-        const VF rate1 = hn::LoadU (df, L.jitterRate1 + i);
-        VF phase1 = hn::LoadU (df, L.jitterPhase1 + i);
-        const VF oldPhase1 = phase1;
-        phase1 = hn::Add (phase1, hn::Div (hn::Mul (hn::Mul (rate1, hn::Set (df, 0.4f)), f), rate));
-        f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (df, 0.0008f), f), fastSin (hn::Mul (twoPi, phase1))));
-        const auto wrap1 = hn::And (hn::Ge (phase1, one), activeF);
-        phase1 = hn::IfThenElse (wrap1, hn::Sub (phase1, one), phase1);
-
-        const VF rate2 = hn::LoadU (df, L.jitterRate2 + i);
-        VF phase2 = hn::LoadU (df, L.jitterPhase2 + i);
-        const VF oldPhase2 = phase2;
-        phase2 = hn::Add (phase2, hn::Div (hn::Mul (hn::Mul (rate2, hn::Set (df, 0.95f)), f), rate));
-        f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (df, 0.0016f), f), fastSin (hn::Mul (twoPi, phase2))));
-        const auto wrap2 = hn::And (hn::Ge (phase2, one), activeF);
-        phase2 = hn::IfThenElse (wrap2, hn::Sub (phase2, one), phase2);
-
-        hn::StoreU (hn::IfThenElse (activeF, phase1, oldPhase1), df, L.jitterPhase1 + i);
-        hn::StoreU (hn::IfThenElse (activeF, phase2, oldPhase2), df, L.jitterPhase2 + i);
-        hn::StoreU (hn::IfThenElse (wrap1, one, hn::Zero (df)), df, job.wrapped1 + i);
-        hn::StoreU (hn::IfThenElse (wrap2, one, hn::Zero (df)), df, job.wrapped2 + i);
-
-        f = hn::Max (f, hn::Zero (df));
-        const VF theta = hn::Mul (hn::Set (df, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (df, 0.99f)));
-        const VF ratio = hn::Div (fastSin (theta), fastSin (hn::Add (theta, hn::Set (df, FastMath::pi * 0.5f))));
-        gr.g = hn::PromoteTo (dd, ratio);
-        gr.r = hn::PromoteTo (dd, resonance);
-        gr.k = hn::Mul (hn::Set (dd, 4.4444444), gr.r);
-    }
 
     for (int step = 0; step < 4; ++step)
         for (size_t q = 0; q < count; ++q)
         {
             auto& gr = groups[q];
-            gr.o[step] = ladderStep (gr.st, gr.u[step], gr.g, gr.k, gr.r);
+            hn::StoreU (ladderStep (gr.st, hn::LoadU (df, up[step] + gr.i), gr.g, gr.k, gr.r), df, down[step] + gr.i);
         }
 
     for (size_t q = 0; q < count; ++q)
     {
-        auto& gr = groups[q];
+        const auto& gr = groups[q];
         const size_t i = gr.i;
-        const MD activeD = gr.activeD;
-        const MF activeF = gr.activeF;
-        hn::StoreU (hn::IfThenElse (activeD, gr.st.previous, gr.old.previous), dd, L.previous + i);
-        hn::StoreU (hn::IfThenElse (activeD, gr.st.s1, gr.old.s1), dd, L.stage1 + i);
-        hn::StoreU (hn::IfThenElse (activeD, gr.st.s2, gr.old.s2), dd, L.stage2 + i);
-        hn::StoreU (hn::IfThenElse (activeD, gr.st.s3, gr.old.s3), dd, L.stage3 + i);
-        hn::StoreU (hn::IfThenElse (activeD, gr.st.s4, gr.old.s4), dd, L.stage4 + i);
+        hn::StoreU (hn::IfThenElse (gr.active, gr.st.previous, gr.old.previous), dd, L.previous + i);
+        hn::StoreU (hn::IfThenElse (gr.active, gr.st.s1, gr.old.s1), dd, L.stage1 + i);
+        hn::StoreU (hn::IfThenElse (gr.active, gr.st.s2, gr.old.s2), dd, L.stage2 + i);
+        hn::StoreU (hn::IfThenElse (gr.active, gr.st.s3, gr.old.s3), dd, L.stage3 + i);
+        hn::StoreU (hn::IfThenElse (gr.active, gr.st.s4, gr.old.s4), dd, L.stage4 + i);
+    }
 
-        const VF half = hn::Set (df, 0.5f);
-        const VF d0 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells> (gr.o[1], c.sharp0, L.down1x0, L.down1y0, i, activeF), runPath<VoiceFilterBank::sharpCells> (gr.o[0], c.sharp1, L.down1x1, L.down1y1, i, activeF)));
-        const VF d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells> (gr.o[3], c.sharp0, L.down1x0, L.down1y0, i, activeF), runPath<VoiceFilterBank::sharpCells> (gr.o[2], c.sharp1, L.down1x1, L.down1y1, i, activeF)));
-        const VF y = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::upCells> (d1, c.up0, L.down2x0, L.down2y0, i, activeF), runPath<VoiceFilterBank::upCells> (d0, c.up1, L.down2x1, L.down2y1, i, activeF)));
-        hn::StoreU (y, df, job.out + i);
+    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
+    {
+        const std::uint32_t bits = groupBits (job.queued, i, nw);
+        if (bits == 0)
+            continue;
+        if (bits == lowBits (nw))
+            downsampling<false> (job, i, hn::FirstN (dw, nw), down);
+        else
+            downsampling<true> (job, i, laneMask (dw, job.queued, i), down);
     }
 }
 
