@@ -236,8 +236,8 @@ HWY_INLINE void coefficientsAndUpsampling (const Job& job, size_t i, hn::Mask<DW
     const VW one = hn::Set (dw, 1.0f);
     const VW twoPi = hn::Set (dw, FastMath::twoPi);
     const VW cv = hn::LoadU (dw, job.control + i);
-    VW f = hn::Div (hn::Mul (hn::Set (dw, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (dw, 15.0f), cv), hn::Set (dw, 5.4833336f)))),
-                    hn::Set (dw, 4.0f));
+    VW f = hn::Mul (hn::Mul (hn::Set (dw, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (dw, 15.0f), cv), hn::Set (dw, 5.4833336f)))),
+                    hn::Set (dw, 0.25f));
     f = hn::Min (hn::Max (f, hn::Zero (dw)), hn::Set (dw, job.sampleRate / 4.0f));
 
     const VW rate1 = hn::LoadU (dw, L.jitterRate1 + i);
