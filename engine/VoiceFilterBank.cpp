@@ -54,8 +54,9 @@ struct Job
     const float* control;
     const float* resonance;
     float* out;
-    float* wrapped1; // 1 where a jitter phase wrapped this sample (its rate is then renewed)
-    float* wrapped2;
+    std::uint32_t* wrapped1; // slots whose jitter phase wrapped this sample (their rate is then renewed)
+    std::uint32_t* wrapped2;
+    std::uint32_t* nonFinite; // slots whose output is not finite
     float sampleRate;
     std::uint32_t queued;
     const Coefficients* coefficients;
@@ -205,6 +206,17 @@ HWY_INLINE std::uint32_t lowBits (size_t n) { return n >= 32 ? ~0u : (1u << n) -
 /** The queued bits of the group of n slots starting at slot i. */
 HWY_INLINE std::uint32_t groupBits (std::uint32_t queued, size_t i, size_t n) { return (queued >> i) & lowBits (n); }
 
+/** A mask as bits, lane 0 lowest. */
+template <class D>
+HWY_INLINE std::uint32_t maskBits (D d, hn::Mask<D> m)
+{
+    std::uint8_t bytes[8] = {};
+    hn::StoreMaskBits (d, m, bytes);
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, bytes, sizeof (bits));
+    return bits;
+}
+
 template <class D>
 HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
 {
@@ -256,8 +268,8 @@ HWY_INLINE void coefficientsAndUpsampling (const Job& job, size_t i, hn::Mask<DW
 
     hn::StoreU (Masked ? hn::IfThenElse (active, phase1, oldPhase1) : phase1, dw, L.jitterPhase1 + i);
     hn::StoreU (Masked ? hn::IfThenElse (active, phase2, oldPhase2) : phase2, dw, L.jitterPhase2 + i);
-    hn::StoreU (hn::IfThenElse (wrap1, one, hn::Zero (dw)), dw, job.wrapped1 + i);
-    hn::StoreU (hn::IfThenElse (wrap2, one, hn::Zero (dw)), dw, job.wrapped2 + i);
+    *job.wrapped1 |= maskBits (dw, wrap1) << i;
+    *job.wrapped2 |= maskBits (dw, wrap2) << i;
 
     f = hn::Max (f, hn::Zero (dw));
     const VW theta = hn::Mul (hn::Set (dw, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (dw, 0.99f)));
@@ -277,6 +289,7 @@ HWY_INLINE void downsampling (const Job& job, size_t i, hn::Mask<DW> active, flo
     const VW d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o3, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o2, c.sharp1, L.down1x1, L.down1y1, i, active)));
     const VW y = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::upCells, Masked> (dw, d1, c.up0, L.down2x0, L.down2y0, i, active), runPath<VoiceFilterBank::upCells, Masked> (dw, d0, c.up1, L.down2x1, L.down2y1, i, active)));
     hn::StoreU (y, dw, job.out + i);
+    *job.nonFinite |= maskBits (dw, hn::AndNot (hn::IsFinite (y), active)) << i;
 }
 
 /** One group of double lanes between the ladder steps of a sample. */
@@ -379,8 +392,6 @@ VoiceFilterBank::VoiceFilterBank() noexcept
     std::memset (out, 0, sizeof (out));
     std::memset (control, 0, sizeof (control));
     std::memset (resonance, 0, sizeof (resonance));
-    std::memset (wrapped1, 0, sizeof (wrapped1));
-    std::memset (wrapped2, 0, sizeof (wrapped2));
     std::memset (&lanes, 0, sizeof (lanes));
     for (int i = 0; i < capacity; ++i)
         seed (i, 16807u);
@@ -424,31 +435,35 @@ void VoiceFilterBank::process() noexcept
     if (queued == 0)
         return;
 
-    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, wrapped1, wrapped2, sampleRate, queued,
+    std::uint32_t wrapped1 = 0, wrapped2 = 0, nonFinite = 0;
+    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, &wrapped1, &wrapped2, &nonFinite, sampleRate, queued,
                                        &lumora_filter_bank::coefficients() };
     const auto run = HWY_DYNAMIC_DISPATCH (lumora_filter_bank::ProcessQueued);
     run (job);
+    queued = 0;
 
-    for (std::uint32_t bits = queued; bits != 0; bits &= bits - 1)
+    // A wrapped jitter phase draws a new rate from the slot's own generator, the first phase's
+    // before the second's.
+    const auto unitRandom = [this] (int slot)
+    { return (float) (FastMath::nextRandom (random[slot]) & 0x7fffffffu) / 2147483648.0f; };
+    for (std::uint32_t bits = wrapped1; bits != 0; bits &= bits - 1)
     {
         const int slot = __builtin_ctz (bits);
-
-        // A wrapped jitter phase draws a new rate from the slot's own generator.
-        const auto unitRandom = [this, slot]
-        { return (float) (FastMath::nextRandom (random[slot]) & 0x7fffffffu) / 2147483648.0f; };
-        if (wrapped1[slot] != 0.0f)
-            lanes.jitterRate1[slot] = 0.2f + 0.8f * unitRandom();
-        if (wrapped2[slot] != 0.0f)
-            lanes.jitterRate2[slot] = 0.02f + 3.8f * unitRandom();
-
-        // A non-finite output clears its filter, as a single filter does.
-        if (! std::isfinite (out[slot]))
-        {
-            clear (slot);
-            out[slot] = 0.0f;
-        }
+        lanes.jitterRate1[slot] = 0.2f + 0.8f * unitRandom (slot);
     }
-    queued = 0;
+    for (std::uint32_t bits = wrapped2; bits != 0; bits &= bits - 1)
+    {
+        const int slot = __builtin_ctz (bits);
+        lanes.jitterRate2[slot] = 0.02f + 3.8f * unitRandom (slot);
+    }
+
+    // A non-finite output clears its filter, as a single filter does.
+    for (std::uint32_t bits = nonFinite; bits != 0; bits &= bits - 1)
+    {
+        const int slot = __builtin_ctz (bits);
+        clear (slot);
+        out[slot] = 0.0f;
+    }
 }
 
 const char* VoiceFilterBank::simdTargetName() noexcept

@@ -58,15 +58,12 @@ public:
         double previous[capacity], stage1[capacity], stage2[capacity], stage3[capacity], stage4[capacity];
         // Cutoff jitter: two slow sines with random rates, renewed at each wrap.
         float jitterRate1[capacity], jitterRate2[capacity], jitterPhase1[capacity], jitterPhase2[capacity];
-        std::uint32_t wrapped1, wrapped2;
     };
 
 private:
     alignas (64) float input[capacity];
     alignas (64) float out[capacity];
     alignas (64) float control[capacity];
-    alignas (64) float wrapped1[capacity];
-    alignas (64) float wrapped2[capacity];
     alignas (64) float resonance[capacity];
     std::uint32_t random[capacity];
     float sampleRate = 44100.0f;
