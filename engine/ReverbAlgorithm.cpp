@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <juce_core/juce_core.h>
 
@@ -260,6 +261,7 @@ ReverbAlgorithm::ReverbAlgorithm (float rate)
         longestLine = std::max (longestLine, length);
     }
     allPassMemory.assign ((size_t) allPassTotal, 0.0f);
+    renewAllPassPositions();
     writtenSinceClear = longestLine;
 
     for (int side = 0; side < 2; ++side)
@@ -345,33 +347,58 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
     }
 
     // The chains, left and right side by side. Memory not written since a clear reads as silence.
-    float* const memory = allPassMemory.data();
-    const int written = writtenSinceClear;
-    const auto allPass = [&] (int j, float x)
-    {
-        const int length = allPasses.length[j];
-        const int index = allPasses.index[j];
-        float* const line = memory + allPasses.offset[j];
-        const float d = written >= length ? line[index] : 0.0f;
-        const float w = x + 0.68f * d;
-        line[index] = w;
-        allPasses.index[j] = index + 1 < length ? index + 1 : 0;
-        return d - 0.68f * w;
-    };
     float xLeft = sumLeft;
     float xRight = sumRight;
-    #pragma GCC unroll 11
-    for (int k = 0; k < numAllPasses; ++k)
+    const int step = allPasses.step;
+    const auto allPass = [&] (int j, float x, bool fresh)
     {
-        xLeft = allPass (2 * k, xLeft);
-        xRight = allPass (2 * k + 1, xRight);
+        float* const at = allPasses.start[j] + step;
+        const float d = fresh && writtenSinceClear < allPasses.length[j] ? 0.0f : *at;
+        const float w = x + 0.68f * d;
+        *at = w;
+        return d - 0.68f * w;
+    };
+    if (writtenSinceClear >= longestLine)
+    {
+    #pragma GCC unroll 11
+        for (int k = 0; k < numAllPasses; ++k)
+        {
+            xLeft = allPass (2 * k, xLeft, false);
+            xRight = allPass (2 * k + 1, xRight, false);
+        }
     }
+    else
+    {
+        for (int k = 0; k < numAllPasses; ++k)
+        {
+            xLeft = allPass (2 * k, xLeft, true);
+            xRight = allPass (2 * k + 1, xRight, true);
+        }
+    }
+    if (++allPasses.step == allPasses.steps)
+        renewAllPassPositions();
     if (writtenSinceClear < longestLine)
         ++writtenSinceClear;
 
     const float mix = settings.allPassMix;
     wetLeft = (1.0f - mix) * sumLeft + mix * xLeft;
     wetRight = (1.0f - mix) * sumRight + mix * xRight;
+}
+
+void ReverbAlgorithm::renewAllPassPositions() noexcept
+{
+    int steps = std::numeric_limits<int>::max();
+    for (int j = 0; j < 2 * numAllPasses; ++j)
+    {
+        auto& index = allPasses.index[j];
+        index += allPasses.step;
+        if (index >= allPasses.length[j])
+            index -= allPasses.length[j];
+        allPasses.start[j] = allPassMemory.data() + allPasses.offset[j] + index;
+        steps = std::min (steps, allPasses.length[j] - index);
+    }
+    allPasses.step = 0;
+    allPasses.steps = steps;
 }
 
 const char* ReverbAlgorithm::simdTarget() noexcept

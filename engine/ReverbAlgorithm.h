@@ -83,13 +83,20 @@ private:
         int distance = 1;
     };
 
-    /** The all-passes in chain order, left and right interleaved (2k left, 2k + 1 right). */
+    /** The all-passes in chain order, left and right interleaved (2k left, 2k + 1 right). Every
+        line advances one place per sample, so positions are kept as a start per line plus one
+        shared step, renewed whenever a line reaches its end. */
     struct AllPassLanes
     {
         std::int32_t length[2 * numAllPasses];
         std::int32_t offset[2 * numAllPasses];
-        std::int32_t index[2 * numAllPasses];
+        std::int32_t index[2 * numAllPasses]; // at step 0
+        float* start[2 * numAllPasses];       // the line's current sample at step 0
+        int step = 0;
+        int steps = 1; // until the first line reaches its end
     };
+
+    void renewAllPassPositions() noexcept;
 
     /** Cookbook biquad whose output lags its input by one extra sample. */
     struct FilterBase
