@@ -1,9 +1,114 @@
+// Compiled once per SIMD target; the four lines run side by side on the one the processor has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/Chorus.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
 #include "engine/Chorus.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "engine/EffectSampleRates.h"
+
+#ifndef LUMORA_CHORUS_ONCE
+    #define LUMORA_CHORUS_ONCE
+namespace lumora_chorus
+{
+struct Job
+{
+    Chorus::Lines* lines;
+    float* memory;
+    const float* input;         // per line
+    const std::int32_t* active; // per line: nonzero where its mode is on
+    float* out;                 // per line
+};
+} // namespace lumora_chorus
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace lumora_chorus
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+/** One sample of every line whose mode is on; the others keep their state. Each lane does the
+    one-line code's operations in its order. */
+void ProcessLines (const Job& job)
+{
+    const hn::CappedTag<float, Chorus::numLines> df;
+    const hn::RebindToSigned<decltype (df)> di;
+    const int n = (int) hn::Lanes (df);
+    auto& l = *job.lines;
+
+    const auto one = hn::Set (df, 1.0f);
+    const auto minusOne = hn::Set (df, -1.0f);
+    const auto half = hn::Set (df, 0.5f);
+    const auto oneI = hn::Set (di, 1);
+    const auto twoI = hn::Set (di, 2);
+    const auto zeroI = hn::Zero (di);
+
+    for (int i = 0; i < Chorus::numLines; i += n)
+    {
+        const auto active = hn::RebindMask (df, hn::Ne (hn::LoadU (di, job.active + i), zeroI));
+
+        auto lfo = hn::LoadU (df, l.lfoValue + i);
+        auto direction = hn::LoadU (df, l.lfoDirection + i);
+        direction = hn::IfThenElse (hn::Ge (lfo, one), minusOne, hn::IfThenElse (hn::Le (lfo, minusOne), one, direction));
+        lfo = hn::Add (lfo, hn::Mul (direction, hn::LoadU (df, l.lfoIncrement + i)));
+        const auto sweep = hn::Add (lfo, hn::LoadU (df, l.lfoAverage + i));
+        hn::BlendedStore (lfo, active, df, l.lfoValue + i);
+        hn::BlendedStore (direction, active, df, l.lfoDirection + i);
+        hn::BlendedStore (hn::Mul (half, sweep), active, df, l.lfoAverage + i);
+
+        const auto delay = hn::Mul (hn::Mul (hn::LoadU (df, l.delayScale + i), hn::Add (hn::Mul (hn::Set (df, 0.15f), sweep), half)),
+                                    hn::LoadU (df, l.sampleRate + i));
+        hn::BlendedStore (delay, active, df, l.delaySamples + i);
+
+        // The sweep stays below the used length; the clamp only matters at absurdly low rates.
+        const auto whole = hn::Floor (delay);
+        const auto length = hn::LoadU (di, l.length + i);
+        const auto offset = hn::Min (hn::Max (hn::ConvertTo (di, whole), zeroI), hn::Sub (length, twoI));
+        const auto fraction = hn::Sub (delay, whole);
+
+        const auto writePosition = hn::LoadU (di, l.writePosition + i);
+        auto read = hn::Sub (writePosition, offset);
+        read = hn::IfThenElse (hn::Lt (read, zeroI), hn::Add (read, length), read);
+        auto behind = hn::Sub (read, oneI);
+        behind = hn::IfThenElse (hn::Lt (behind, zeroI), hn::Add (behind, length), behind);
+
+        const auto base = hn::LoadU (di, l.offset + i);
+        const auto interpolated = hn::Add (hn::Mul (hn::Sub (hn::GatherIndex (df, job.memory, hn::Add (base, read)), hn::LoadU (df, l.interpolationState + i)),
+                                                    hn::Sub (one, fraction)),
+                                           hn::GatherIndex (df, job.memory, hn::Add (base, behind)));
+        hn::BlendedStore (interpolated, active, df, l.interpolationState + i);
+
+        const auto toned = hn::Add (hn::Add (interpolated, hn::Set (df, 2.3283064e-10f)),
+                                    hn::Mul (hn::Set (df, 0.6f), hn::Sub (hn::LoadU (df, l.toneState + i), interpolated)));
+        hn::BlendedStore (toned, active, df, l.toneState + i);
+        hn::StoreU (toned, df, job.out + i);
+
+        // A line that stands still writes back what it holds.
+        const auto at = hn::Add (base, writePosition);
+        hn::ScatterIndex (hn::IfThenElse (active, hn::LoadU (df, job.input + i), hn::GatherIndex (df, job.memory, at)), df, job.memory, at);
+        const auto next = hn::Add (writePosition, oneI);
+        hn::BlendedStore (hn::IfThenElse (hn::Lt (next, length), next, zeroI), hn::RebindMask (di, active), di, l.writePosition + i);
+    }
+}
+
+std::int64_t CurrentTarget() { return HWY_TARGET; }
+} // namespace HWY_NAMESPACE
+} // namespace lumora_chorus
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumora_chorus
+{
+HWY_EXPORT (ProcessLines);
+HWY_EXPORT (CurrentTarget);
+} // namespace lumora_chorus
 
 namespace
 {
@@ -32,75 +137,35 @@ float usableRate (float sampleRate) noexcept { return EffectSampleRates::usable 
 
 Chorus::Chorus (float sampleRate)
 {
+    int total = 0;
     for (int i = 0; i < numLines; ++i)
     {
-        auto& line = lines[i];
-        line.rate = settings[i].rate;
-        line.delayMs = settings[i].delayMs;
-        line.lfoValue = settings[i].startingLfoValue;
-        line.buffer.assign ((size_t) usedLength (line.delayMs, EffectSampleRates::highest), 0.0f);
+        lines.lfoValue[i] = settings[i].startingLfoValue;
+        lines.lfoDirection[i] = 1.0f;
+        lines.delayScale[i] = settings[i].delayMs * 0.001f;
+        capacity[i] = usedLength (settings[i].delayMs, EffectSampleRates::highest);
+        lines.offset[i] = total;
+        total += capacity[i];
     }
+    memory.assign ((size_t) total, 0.0f);
 
     setSampleRate (sampleRate);
 }
 
 void Chorus::setSampleRate (float sampleRate) noexcept
 {
-    for (auto& line : lines)
-        line.setSampleRate (usableRate (sampleRate));
-}
+    const float newRate = usableRate (sampleRate);
+    for (int i = 0; i < numLines; ++i)
+    {
+        lines.sampleRate[i] = newRate;
+        lines.lfoIncrement[i] = 4.0f * settings[i].rate / newRate;
 
-void Chorus::ChorusLine::setSampleRate (float newRate) noexcept
-{
-    sampleRate = newRate;
-    lfoIncrement = 4.0f * rate / newRate;
-
-    // Above the highest supported rate the line keeps its full capacity (a shorter delay in time);
-    // at very low rates it keeps two samples so the read positions stay inside the buffer.
-    length = std::clamp (usedLength (delayMs, newRate), 2, static_cast<int> (buffer.size()));
-    std::fill (buffer.begin(), buffer.begin() + length, 0.0f);
-    writePosition = length - 1;
-    output = 0.0f;
-}
-
-float Chorus::ChorusLine::process (float input) noexcept
-{
-    if (lfoValue >= 1.0f)
-        lfoDirection = -1.0f;
-    else if (lfoValue <= -1.0f)
-        lfoDirection = 1.0f;
-    lfoValue += lfoDirection * lfoIncrement;
-
-    const float sweep = lfoValue + lfoAverage;
-    lfoAverage = 0.5f * sweep;
-
-    delaySamples = delayMs * 0.001f * (0.15f * sweep + 0.5f) * sampleRate;
-
-    // The sweep stays below the used length; the clamp only matters at absurdly low rates.
-    const float whole = std::floor (delaySamples);
-    const int offset = std::clamp (static_cast<int> (whole), 0, length - 2);
-    fraction = delaySamples - whole;
-
-    readPosition = writePosition - offset;
-    if (readPosition < 0)
-        readPosition += length;
-    readPositionBehind = readPosition - 1;
-    if (readPositionBehind < 0)
-        readPositionBehind += length;
-
-    const float interpolated = (buffer[(size_t) readPosition] - interpolationState) * (1.0f - fraction)
-        + buffer[(size_t) readPositionBehind];
-    interpolationState = interpolated;
-
-    const float toned = interpolated + 2.3283064e-10f + 0.6f * (toneState - interpolated);
-    toneState = toned;
-    output = toned;
-
-    buffer[(size_t) writePosition] = input;
-    if (++writePosition >= length)
-        writePosition = 0;
-
-    return toned;
+        // Above the highest supported rate the line keeps its full capacity (a shorter delay in
+        // time); at very low rates it keeps two samples so the read positions stay inside the buffer.
+        lines.length[i] = std::clamp (usedLength (settings[i].delayMs, newRate), 2, capacity[i]);
+        std::fill_n (memory.begin() + lines.offset[i], lines.length[i], 0.0f);
+        lines.writePosition[i] = lines.length[i] - 1;
+    }
 }
 
 void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept
@@ -108,21 +173,34 @@ void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chor
     if (! chorusIOn && ! chorusIIOn)
         return; // untouched, so the dry signal stays bit for bit what it was
 
+    alignas (16) const float input[numLines] = { left, right, left, right };
+    alignas (16) const std::int32_t active[numLines] = { chorusIOn, chorusIOn, chorusIIOn, chorusIIOn };
+    alignas (16) float out[numLines];
+    const lumora_chorus::Job job{ &lines, memory.data(), input, active, out };
+    HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
+    (job);
+
     float a = 0.0f;
     float b = 0.0f;
 
     if (chorusIOn)
     {
-        a = dcBlockers[lineILeft].process (lines[lineILeft].process (left));
-        b = dcBlockers[lineIRight].process (lines[lineIRight].process (right));
+        a = dcBlockers[lineILeft].process (out[lineILeft]);
+        b = dcBlockers[lineIRight].process (out[lineIRight]);
     }
 
     if (chorusIIOn)
     {
-        a = dcBlockers[lineIILeft].process (lines[lineIILeft].process (left) + a);
-        b = dcBlockers[lineIIRight].process (lines[lineIIRight].process (right) + b);
+        a = dcBlockers[lineIILeft].process (out[lineIILeft] + a);
+        b = dcBlockers[lineIIRight].process (out[lineIIRight] + b);
     }
 
     left += 1.35f * a;
     right += 1.35f * b;
 }
+
+const char* Chorus::simdTarget() noexcept
+{
+    return hwy::TargetName (HWY_DYNAMIC_DISPATCH (lumora_chorus::CurrentTarget)());
+}
+#endif

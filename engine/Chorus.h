@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 /** Two stereo chorus modes added on top of the voice sum. Each mode is a pair of short delay lines
@@ -30,35 +31,31 @@ public:
     void processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept;
 
     /** Observers for the editor and tests. */
-    int getLineLength (LineIndex line) const noexcept { return lines[line].length; }
-    int getLineCapacity (LineIndex line) const noexcept { return static_cast<int> (lines[line].buffer.size()); }
-    float getDelaySamples (LineIndex line) const noexcept { return lines[line].delaySamples; }
+    int getLineLength (LineIndex line) const noexcept { return lines.length[line]; }
+    int getLineCapacity (LineIndex line) const noexcept { return capacity[line]; }
+    float getDelaySamples (LineIndex line) const noexcept { return lines.delaySamples[line]; }
 
-private:
-    struct ChorusLine
+    /** The four lines side by side, one per SIMD lane, in LineIndex order. */
+    struct Lines
     {
-        std::vector<float> buffer;
-        int writePosition = 0;
-        int length = 2;
-        float rate = 0.0f;
-        float output = 0.0f;
-        float sampleRate = 44100.0f;
-        float delayMs = 0.0f;
-        float delaySamples = 0.0f;
-        float fraction = 0.0f;
-        int readPosition = 0;
-        int readPositionBehind = 0;
-        float toneState = 0.0f;
-        float interpolationState = 0.0f;
-        float lfoValue = 0.0f;
-        float lfoIncrement = 0.0f;
-        float lfoDirection = 1.0f;
-        float lfoAverage = 0.0f;
-
-        void setSampleRate (float newRate) noexcept;
-        float process (float input) noexcept;
+        alignas (16) float lfoValue[numLines];
+        alignas (16) float lfoDirection[numLines];
+        alignas (16) float lfoIncrement[numLines];
+        alignas (16) float lfoAverage[numLines];
+        alignas (16) float delayScale[numLines]; // the nominal delay in seconds
+        alignas (16) float sampleRate[numLines];
+        alignas (16) float delaySamples[numLines];
+        alignas (16) float interpolationState[numLines];
+        alignas (16) float toneState[numLines];
+        alignas (16) std::int32_t length[numLines];
+        alignas (16) std::int32_t offset[numLines]; // of the line in the shared memory
+        alignas (16) std::int32_t writePosition[numLines];
     };
 
+    /** The SIMD instruction set the lines run on here. */
+    static const char* simdTarget() noexcept;
+
+private:
     struct DcBlocker
     {
         float lastInput = 0.0f;
@@ -73,6 +70,8 @@ private:
         }
     };
 
-    ChorusLine lines[numLines];
+    Lines lines{};
+    int capacity[numLines]{};
+    std::vector<float> memory;
     DcBlocker dcBlockers[numLines];
 };

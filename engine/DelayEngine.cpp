@@ -123,8 +123,10 @@ void DelayEngine::DelayLine::build (float rate)
     sampleRate = rate;
     const float memoryRate = EffectSampleRates::forMemory (rate);
     buffer.assign ((size_t) std::floor (4.0f * memoryRate + 1.0f), 0.0f);
-    writePosition = static_cast<int> (buffer.size()) - 1;
-    writtenSinceClear = static_cast<int> (buffer.size());
+    length = static_cast<int> (buffer.size());
+    writePosition = length - 1;
+    writtenSinceClear = length;
+    offset = 0;
 
     smootherSteps = (double) rate * 2000.0 / 44100.0;
     smootherCoefficient = 1.0 / (smootherSteps + 1.0);
@@ -171,18 +173,22 @@ void DelayEngine::DelayLine::clear() noexcept
 float DelayEngine::DelayLine::process (float x, float targetTime, float feedback) noexcept
 {
     if (std::abs ((double) targetTime - currentTime) > 1.0e-7)
+    {
         currentTime = (currentTime * smootherSteps + (double) targetTime) * smootherCoefficient;
+        offset = std::clamp (static_cast<int> ((double) (length - 1) * currentTime), 0, length - 1);
+    }
 
-    const int length = static_cast<int> (buffer.size());
-    const int offset = std::clamp (static_cast<int> ((double) (length - 1) * currentTime), 0, length - 1);
     int readPosition = writePosition - offset;
     if (readPosition < 0)
         readPosition += length;
-    // The newest sample is one back, the oldest (offset 0) a whole line back.
-    const bool written = writtenSinceClear >= length || (offset >= 1 && offset <= writtenSinceClear);
-    const float delayed = written ? buffer[(size_t) readPosition] : 0.0f;
+    float delayed = buffer[(size_t) readPosition];
     if (writtenSinceClear < length)
+    {
+        // The newest sample is one back, the oldest (offset 0) a whole line back.
+        if (! (offset >= 1 && offset <= writtenSinceClear))
+            delayed = 0.0f;
         ++writtenSinceClear;
+    }
 
     const float u = feedback * delayed + x;
     lowPass1 += toneCoefficient * (u - lowPass1);
@@ -199,7 +205,7 @@ float DelayEngine::DelayLine::process (float x, float targetTime, float feedback
     const float clipped = 2.0f * out * c / (c * a + 12.0f);
 
     buffer[(size_t) writePosition] = clipped;
-    if (++writePosition >= length)
+    if (++writePosition == length)
         writePosition = 0;
 
     return delayed;
@@ -212,7 +218,7 @@ void DelayEngine::processSample (float& left, float& right) noexcept
             line.clear();
 
     const float wet = wetGain.load (std::memory_order_relaxed);
-    if (! (wet > 0.00001f) || lines[0].buffer.empty())
+    if (! (wet > 0.00001f) || lines[0].length == 0)
         return;
 
     const float tone = toneValue.load (std::memory_order_relaxed);

@@ -57,6 +57,8 @@ private:
     struct DelayLine
     {
         std::vector<float> buffer;
+        int length = 0; // of the buffer
+        int offset = 0; // read distance for currentTime
         int writePosition = 0;
         int writtenSinceClear = 0; // samples written since the last clear, up to the length
         float sampleRate = 0.0f;
@@ -74,7 +76,7 @@ private:
         void build (float rate);
         void setTone (float toneValue) noexcept;
         void clear() noexcept;
-        float process (float input, float targetTime, float feedback) noexcept;
+        inline float process (float input, float targetTime, float feedback) noexcept;
     };
 
     void updateTimes() noexcept;

@@ -1,12 +1,137 @@
+// Compiled once per SIMD target; the comb lanes run on the widest one the processor has.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/ReverbAlgorithm.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
 #include "engine/ReverbAlgorithm.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <juce_core/juce_core.h>
 
 #include "engine/EffectSampleRates.h"
 #include "engine/KivRandom.h"
+
+#ifndef LUMORA_REVERB_ALGORITHM_ONCE
+    #define LUMORA_REVERB_ALGORITHM_ONCE
+namespace lumora_reverb
+{
+struct CombJob
+{
+    ReverbAlgorithm::CombLanes* lanes;
+    float* memory;
+    float base;  // of the read position, as a fraction of the line
+    float depth; // of the modulation
+    float feedback;
+    float input; // the toned pre-delay output every comb takes in
+    int writtenSinceClear;
+};
+
+/** A modulator at either end of its sweep turns round with a new random slope. */
+inline void turnModulator (ReverbAlgorithm::CombLanes& lanes, int lane) noexcept
+{
+    const auto nextSlope = [&]
+    {
+        auto& seed = lanes.modulatorSeed[lane];
+        seed *= 16807u;
+        return 1.0f / ((0.25f + static_cast<float> (seed & 0x7fffffffu) * 3.4924597e-10f) * static_cast<float> (lanes.modulatorPeriod[lane]));
+    };
+    const float value = lanes.modulatorValue[lane];
+    if (value >= 1.0f)
+        lanes.modulatorIncrement[lane] = -nextSlope();
+    if (value <= -1.0f)
+        lanes.modulatorIncrement[lane] = nextSlope();
+}
+} // namespace lumora_reverb
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace lumora_reverb
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+
+/** One sample of every comb: modulator step, interpolated read, damped feedback write. Lanes do
+    the scalar network's operations in its order, so every lane's result is the scalar one. */
+void ProcessCombs (const CombJob& job)
+{
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype (df)> di;
+    constexpr int count = ReverbAlgorithm::combLanes;
+    const int n = (int) hn::Lanes (df);
+    auto& lanes = *job.lanes;
+
+    const auto one = hn::Set (df, 1.0f);
+    const auto minusOne = hn::Set (df, -1.0f);
+    const auto half = hn::Set (df, 0.5f);
+    const auto base = hn::Set (df, job.base);
+    const auto depth = hn::Set (df, job.depth);
+    const auto feedback = hn::Set (df, job.feedback);
+    const auto input = hn::Set (df, job.input);
+    const auto oneI = hn::Set (di, 1);
+    const auto zeroI = hn::Zero (di);
+    const auto written = hn::Set (di, job.writtenSinceClear);
+    const auto writtenPlusOne = hn::Add (written, oneI);
+
+    for (int i = 0; i < count; i += n)
+    {
+        auto value = hn::LoadU (df, lanes.modulatorValue + i);
+        if (! hn::AllFalse (df, hn::Or (hn::Ge (value, one), hn::Le (value, minusOne))))
+            for (int lane = i; lane < std::min (i + n, count); ++lane)
+                turnModulator (lanes, lane);
+        value = hn::Add (value, hn::LoadU (df, lanes.modulatorIncrement + i));
+        hn::StoreU (value, df, lanes.modulatorValue + i);
+
+        const auto sign = hn::LoadU (df, lanes.sign + i);
+        const auto swing = hn::Mul (hn::Mul (sign, depth), hn::Add (hn::Mul (value, half), half));
+        const auto position = hn::Max (hn::Add (hn::Mul (hn::LoadU (df, lanes.lengthMinus2 + i), hn::Add (base, swing)), one), one);
+        // position >= 1, so truncation is the floor.
+        const auto whole = hn::ConvertTo (di, position);
+        const auto fraction = hn::Sub (position, hn::ConvertTo (df, whole));
+
+        const auto length = hn::LoadU (di, lanes.length + i);
+        const auto distance = hn::Min (whole, hn::Sub (length, oneI));
+        const auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
+        auto read = hn::Sub (writeIndex, distance);
+        read = hn::IfThenElse (hn::Lt (read, zeroI), hn::Add (read, length), read);
+        auto behind = hn::Sub (read, oneI);
+        behind = hn::IfThenElse (hn::Lt (behind, zeroI), hn::Add (behind, length), behind);
+
+        // Memory not written since a clear reads as silence.
+        const auto offset = hn::LoadU (di, lanes.offset + i);
+        const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)),
+                                               hn::GatherIndex (df, job.memory, hn::Add (offset, read)));
+        const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)),
+                                               hn::GatherIndex (df, job.memory, hn::Add (offset, behind)));
+        const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
+
+        auto state = hn::LoadU (df, lanes.state + i);
+        state = hn::Add (hn::Mul (hn::Sub (state, v), hn::LoadU (df, lanes.damping + i)), v);
+        hn::StoreU (state, df, lanes.state + i);
+        hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), input), df, job.memory, hn::Add (offset, writeIndex));
+
+        const auto next = hn::Add (writeIndex, oneI);
+        hn::StoreU (hn::IfThenElse (hn::Lt (next, length), next, zeroI), di, lanes.writeIndex + i);
+        hn::StoreU (hn::Mul (sign, v), df, lanes.out + i);
+    }
+}
+
+std::int64_t CurrentTarget() { return HWY_TARGET; }
+} // namespace HWY_NAMESPACE
+} // namespace lumora_reverb
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumora_reverb
+{
+HWY_EXPORT (ProcessCombs);
+HWY_EXPORT (CurrentTarget);
+} // namespace lumora_reverb
 
 namespace
 {
@@ -45,48 +170,6 @@ int ReverbAlgorithm::nextPrime (int n) noexcept
         if (prime)
             return n;
     }
-}
-
-void ReverbAlgorithm::ReverbDelayLine::build (int newLength, float newGain)
-{
-    length = std::max (newLength, shortestLine);
-    buffer.assign ((size_t) length, 0.0f);
-    gain = newGain;
-    writeIndex = 0;
-    state = 0.0f;
-}
-
-void ReverbAlgorithm::AllPassLine::build (int newLength)
-{
-    length = std::max (newLength, shortestLine);
-    buffer.assign ((size_t) length, 0.0f);
-    index = 0;
-}
-
-float ReverbAlgorithm::AllPassLine::process (float x, int writtenSinceClear) noexcept
-{
-    const float d = writtenSinceClear >= length ? buffer[(size_t) index] : 0.0f;
-    const float written = x + 0.68f * d;
-    buffer[(size_t) index] = written;
-    if (++index >= length)
-        index = 0;
-    return d - 0.68f * written;
-}
-
-float ReverbAlgorithm::RandomModulator::nextSlope() noexcept
-{
-    seed *= 16807u;
-    return 1.0f / ((0.25f + static_cast<float> (seed & 0x7fffffffu) * 3.4924597e-10f) * static_cast<float> (period));
-}
-
-float ReverbAlgorithm::RandomModulator::step() noexcept
-{
-    if (value >= 1.0f)
-        increment = -nextSlope();
-    if (value <= -1.0f)
-        increment = nextSlope();
-    value += increment;
-    return value;
 }
 
 void ReverbAlgorithm::FilterBase::calcCoefficients (float newCutoff, float newQ, float newGain) noexcept
@@ -135,42 +218,63 @@ ReverbAlgorithm::ReverbAlgorithm (float rate)
 
     const float s = std::floor (EffectSampleRates::forMemory (sampleRate));
     const auto scaled = [] (float t, float factor)
-    { return nextPrime (static_cast<int> (t * factor)); };
+    { return std::max (nextPrime (static_cast<int> (t * factor)), shortestLine); };
 
-    preDelayLine.build (nextPrime (static_cast<int> (s)), 0.0f);
+    preDelayLine.length = scaled (1.0f, s);
+    preDelayLine.buffer.assign ((size_t) preDelayLine.length, 0.0f);
 
-    for (int k = 0; k < numCombs; ++k)
+    int combTotal = 0;
+    for (int lane = 0; lane < combLanes; ++lane)
     {
+        const int side = lane / numCombs;
+        const int k = lane % numCombs;
         const bool even = (k % 2) == 0;
-        const float time = times[(size_t) k];
-        combsLeft[(size_t) k].build (scaled (time, s * (even ? 0.0020160002f : 0.0020100002f)), gains[(size_t) k]);
-        combsRight[(size_t) k].build (scaled (time, s * (even ? 0.002f : 0.0020260802f)), gains[(size_t) k]);
+        const bool used = side < 2;
+        const int length = ! used ? shortestLine
+                                  : scaled (times[(size_t) k], s * (side == 0 ? (even ? 0.0020160002f : 0.0020100002f) : (even ? 0.002f : 0.0020260802f)));
+        combs.length[lane] = length;
+        combs.lengthMinus2[lane] = static_cast<float> (length - 2);
+        combs.offset[lane] = combTotal;
+        combs.writeIndex[lane] = 0;
+        combs.state[lane] = 0.0f;
+        combs.damping[lane] = used ? gains[(size_t) k] * 0.05f : 0.0f;
+        combs.sign[lane] = ! used ? 0.0f : (even ? 1.0f : -1.0f);
+        combs.modulatorValue[lane] = 0.0f;
+        combs.modulatorIncrement[lane] = 0.0f;
+        combs.modulatorPeriod[lane] = 1;
+        combs.modulatorSeed[lane] = 1u;
+        combs.out[lane] = 0.0f;
+        combTotal += length;
+        if (used)
+            longestLine = std::max (longestLine, length);
     }
+    combMemory.assign ((size_t) combTotal, 0.0f);
 
-    for (int k = 0; k < numAllPasses; ++k)
+    int allPassTotal = 0;
+    for (int j = 0; j < 2 * numAllPasses; ++j)
     {
-        const int length = scaled (times[(size_t) (5 + k)], s * 0.00015f);
-        allPassesLeft[(size_t) k].build (length);
-        allPassesRight[(size_t) k].build (length);
+        const int length = scaled (times[(size_t) (5 + j / 2)], s * 0.00015f);
+        allPasses.length[j] = length;
+        allPasses.offset[j] = allPassTotal;
+        allPasses.index[j] = 0;
+        allPassTotal += length;
+        longestLine = std::max (longestLine, length);
     }
-
-    for (const auto* combs : { &combsLeft, &combsRight })
-        for (const auto& line : *combs)
-            longestLine = std::max (longestLine, line.length);
-    for (const auto* chain : { &allPassesLeft, &allPassesRight })
-        for (const auto& line : *chain)
-            longestLine = std::max (longestLine, line.length);
+    allPassMemory.assign ((size_t) allPassTotal, 0.0f);
+    renewAllPassPositions();
     writtenSinceClear = longestLine;
 
-    for (auto* modulators : { &modulatorsLeft, &modulatorsRight })
+    for (int side = 0; side < 2; ++side)
         for (int k = 0; k < numCombs; ++k)
         {
-            auto& m = (*modulators)[(size_t) k];
-            m.seed = newSeed();
-            m.value = 1.001f;
-            m.periodBase = 86000.0f + 1433.3334f * static_cast<float> (k);
-            m.period = std::max (1, static_cast<int> (sampleRate * 2.2675737e-05f * m.periodBase));
-            m.increment = 1.0f / ((0.25f + static_cast<float> (m.seed & 0x7fffffffu) * 3.4924597e-10f) * static_cast<float> (m.period));
+            const int lane = side * numCombs + k;
+            const auto seed = newSeed();
+            const float periodBase = 86000.0f + 1433.3334f * static_cast<float> (k);
+            const int period = std::max (1, static_cast<int> (sampleRate * 2.2675737e-05f * periodBase));
+            combs.modulatorSeed[lane] = seed;
+            combs.modulatorValue[lane] = 1.001f;
+            combs.modulatorPeriod[lane] = period;
+            combs.modulatorIncrement[lane] = 1.0f / ((0.25f + static_cast<float> (seed & 0x7fffffffu) * 3.4924597e-10f) * static_cast<float> (period));
         }
 
     highPass.isLowPass = false;
@@ -192,13 +296,12 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
         lastModulationSize = settings.modulationSize;
         const float opening = 1.0f - settings.modulationSize;
         const float p = opening * opening * 88200.0f + 1000.0f;
-        for (auto* modulators : { &modulatorsLeft, &modulatorsRight })
+        for (int side = 0; side < 2; ++side)
             for (int k = 0; k < numCombs; ++k)
             {
-                auto& m = (*modulators)[(size_t) k];
-                m.periodBase = p * (1.0f + static_cast<float> (k) / 60.0f);
-                m.period = std::max (1, static_cast<int> (sampleRate * p * periodConstants[k]));
-                m.value = 0.0f;
+                const int lane = side * numCombs + k;
+                combs.modulatorPeriod[lane] = std::max (1, static_cast<int> (sampleRate * p * periodConstants[k]));
+                combs.modulatorValue[lane] = 0.0f;
             }
     }
 
@@ -206,73 +309,100 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
     {
         auto& line = preDelayLine;
         const int n = line.length;
-        const int d = static_cast<int> (std::floor (settings.preDelay * static_cast<float> (n - 2) + 1.0f));
-        int read = line.writeIndex - std::clamp (d, 1, n - 1);
+        if (line.setting != settings.preDelay)
+        {
+            line.setting = settings.preDelay;
+            const int d = static_cast<int> (std::floor (settings.preDelay * static_cast<float> (n - 2) + 1.0f));
+            line.distance = std::clamp (d, 1, n - 1);
+        }
+        int read = line.writeIndex - line.distance;
         if (read < 0)
             read += n;
-        line.state = line.buffer[(size_t) read];
+        const float delayed = line.buffer[(size_t) read];
         line.buffer[(size_t) line.writeIndex] = (left + right) * 0.25f;
         if (++line.writeIndex >= n)
             line.writeIndex = 0;
+
+        const float highPassed = highPass.process (delayed, 10.0f + 20000.0f * settings.highPassAmount);
+        const float toned = lowPass.process (highPassed, 10.0f + 20000.0f * settings.lowPassAmount);
+
+        lumora_reverb::CombJob job;
+        job.lanes = &combs;
+        job.memory = combMemory.data();
+        job.base = 0.495f * settings.decay;
+        job.depth = 0.1f * settings.modulationDepth;
+        job.feedback = 0.99f * settings.decay;
+        job.input = toned;
+        job.writtenSinceClear = writtenSinceClear;
+        HWY_DYNAMIC_DISPATCH (lumora_reverb::ProcessCombs)
+        (job);
     }
 
-    const float highPassed = highPass.process (preDelayLine.state, 10.0f + 20000.0f * settings.highPassAmount);
-    const float toned = lowPass.process (highPassed, 10.0f + 20000.0f * settings.lowPassAmount);
-
-    const bool fresh = writtenSinceClear < longestLine;
-    const float feedback = 0.99f * settings.decay;
-    const float base = 0.495f * settings.decay;
-    const float depth = 0.1f * settings.modulationDepth;
-    float sign = 1.0f;
     float sumLeft = 0.0f;
     float sumRight = 0.0f;
-
-    const auto comb = [&] (ReverbDelayLine& line, float m)
-    {
-        const int n = line.length;
-        const float position = std::max (static_cast<float> (n - 2) * (base + sign * depth * (m * 0.5f + 0.5f)) + 1.0f, 1.0f);
-        const float whole = std::floor (position);
-        const float f = position - whole;
-        int read = line.writeIndex - std::min (static_cast<int> (whole), n - 1);
-        if (read < 0)
-            read += n;
-        const int behind = read == 0 ? n - 1 : read - 1;
-        float newer = line.buffer[(size_t) read], older = line.buffer[(size_t) behind];
-        if (fresh)
-        {
-            const int distance = std::min (static_cast<int> (whole), n - 1);
-            newer = distance <= writtenSinceClear ? newer : 0.0f;
-            older = distance + 1 <= writtenSinceClear ? older : 0.0f;
-        }
-        const float v = newer + (older - newer) * f;
-
-        line.state = (line.state - v) * (line.gain * 0.05f) + v;
-        line.buffer[(size_t) line.writeIndex] = line.state * feedback + toned;
-        if (++line.writeIndex >= n)
-            line.writeIndex = 0;
-        return sign * v;
-    };
-
     for (int k = 0; k < numCombs; ++k)
     {
-        const float mLeft = modulatorsLeft[(size_t) k].step();
-        const float mRight = modulatorsRight[(size_t) k].step();
-        sumLeft += comb (combsLeft[(size_t) k], mLeft);
-        sumRight += comb (combsRight[(size_t) k], mRight);
-        sign = -sign;
+        sumLeft += combs.out[k];
+        sumRight += combs.out[numCombs + k];
     }
 
+    // The chains, left and right side by side. Memory not written since a clear reads as silence.
     float xLeft = sumLeft;
     float xRight = sumRight;
-    for (int k = 0; k < numAllPasses; ++k)
+    const int step = allPasses.step;
+    const auto allPass = [&] (int j, float x, bool fresh)
     {
-        xLeft = allPassesLeft[(size_t) k].process (xLeft, writtenSinceClear);
-        xRight = allPassesRight[(size_t) k].process (xRight, writtenSinceClear);
+        float* const at = allPasses.start[j] + step;
+        const float d = fresh && writtenSinceClear < allPasses.length[j] ? 0.0f : *at;
+        const float w = x + 0.68f * d;
+        *at = w;
+        return d - 0.68f * w;
+    };
+    if (writtenSinceClear >= longestLine)
+    {
+    #pragma GCC unroll 11
+        for (int k = 0; k < numAllPasses; ++k)
+        {
+            xLeft = allPass (2 * k, xLeft, false);
+            xRight = allPass (2 * k + 1, xRight, false);
+        }
     }
-    if (fresh)
+    else
+    {
+        for (int k = 0; k < numAllPasses; ++k)
+        {
+            xLeft = allPass (2 * k, xLeft, true);
+            xRight = allPass (2 * k + 1, xRight, true);
+        }
+    }
+    if (++allPasses.step == allPasses.steps)
+        renewAllPassPositions();
+    if (writtenSinceClear < longestLine)
         ++writtenSinceClear;
 
     const float mix = settings.allPassMix;
     wetLeft = (1.0f - mix) * sumLeft + mix * xLeft;
     wetRight = (1.0f - mix) * sumRight + mix * xRight;
 }
+
+void ReverbAlgorithm::renewAllPassPositions() noexcept
+{
+    int steps = std::numeric_limits<int>::max();
+    for (int j = 0; j < 2 * numAllPasses; ++j)
+    {
+        auto& index = allPasses.index[j];
+        index += allPasses.step;
+        if (index >= allPasses.length[j])
+            index -= allPasses.length[j];
+        allPasses.start[j] = allPassMemory.data() + allPasses.offset[j] + index;
+        steps = std::min (steps, allPasses.length[j] - index);
+    }
+    allPasses.step = 0;
+    allPasses.steps = steps;
+}
+
+const char* ReverbAlgorithm::simdTarget() noexcept
+{
+    return hwy::TargetName (HWY_DYNAMIC_DISPATCH (lumora_reverb::CurrentTarget)());
+}
+#endif

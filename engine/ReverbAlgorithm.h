@@ -37,51 +37,66 @@ public:
 
     float getSampleRate() const noexcept { return sampleRate; }
     int getPreDelayLength() const noexcept { return preDelayLine.length; }
-    int getCombLength (int side, int k) const noexcept { return (side == 0 ? combsLeft : combsRight)[(std::size_t) k].length; }
-    int getAllPassLength (int side, int k) const noexcept { return (side == 0 ? allPassesLeft : allPassesRight)[(std::size_t) k].length; }
+    int getCombLength (int side, int k) const noexcept { return combs.length[side * numCombs + k]; }
+    int getAllPassLength (int side, int k) const noexcept { return allPasses.length[2 * k + side]; }
     float getHighPassCutoff() const noexcept { return highPass.cutoff; }
     float getLowPassCutoff() const noexcept { return lowPass.cutoff; }
+
+    /** Comb lanes: the left combs, then the right ones, then idle lanes up to a whole number of
+        the widest SIMD vectors. */
+    static constexpr int combLanes = 16;
+
+    /** The twelve combs and their read-position modulators, side by side for SIMD lanes. */
+    struct CombLanes
+    {
+        alignas (64) float lengthMinus2[combLanes];
+        alignas (64) float damping[combLanes]; // the line's gain scaled into the one-pole's coefficient
+        alignas (64) float sign[combLanes];    // the sign each comb is summed with
+        alignas (64) float state[combLanes];
+        alignas (64) float modulatorValue[combLanes];
+        alignas (64) float modulatorIncrement[combLanes];
+        alignas (64) float out[combLanes]; // signed comb outputs of the last sample
+        alignas (64) std::int32_t length[combLanes];
+        alignas (64) std::int32_t offset[combLanes]; // of the line in the shared comb memory
+        alignas (64) std::int32_t writeIndex[combLanes];
+        alignas (64) std::int32_t modulatorPeriod[combLanes];
+        alignas (64) std::uint32_t modulatorSeed[combLanes];
+    };
 
     /** The cutoff a tone filter really uses: kept below Nyquist, where the cookbook formulas still
         give a stable filter; at 44.1 kHz and above every tone setting is reached unchanged. */
     static float limitedCutoff (float cutoff, float sampleRate) noexcept;
 
+    /** The SIMD instruction set the comb lanes run on here. */
+    static const char* simdTarget() noexcept;
+
     /** Smallest prime not below n (n below 4 is taken as it is). */
     static int nextPrime (int n) noexcept;
 
 private:
-    struct ReverbDelayLine
+    struct PreDelayLine
     {
-        float gain = 0.0f;
         std::vector<float> buffer;
         int writeIndex = 0;
         int length = 0;
-        float state = 0.0f;
-
-        void build (int newLength, float newGain);
+        float setting = -1.0f; // the pre-delay the read distance was computed for
+        int distance = 1;
     };
 
-    struct AllPassLine
+    /** The all-passes in chain order, left and right interleaved (2k left, 2k + 1 right). Every
+        line advances one place per sample, so positions are kept as a start per line plus one
+        shared step, renewed whenever a line reaches its end. */
+    struct AllPassLanes
     {
-        std::vector<float> buffer;
-        int length = 0;
-        int index = 0;
-
-        void build (int newLength);
-        float process (float x, int writtenSinceClear) noexcept;
+        std::int32_t length[2 * numAllPasses];
+        std::int32_t offset[2 * numAllPasses];
+        std::int32_t index[2 * numAllPasses]; // at step 0
+        float* start[2 * numAllPasses];       // the line's current sample at step 0
+        int step = 0;
+        int steps = 1; // until the first line reaches its end
     };
 
-    struct RandomModulator
-    {
-        std::uint32_t seed = 0;
-        float value = 1.001f;
-        float increment = 0.0f;
-        float periodBase = 0.0f;
-        int period = 1;
-
-        float nextSlope() noexcept;
-        float step() noexcept;
-    };
+    void renewAllPassPositions() noexcept;
 
     /** Cookbook biquad whose output lags its input by one extra sample. */
     struct FilterBase
@@ -99,11 +114,12 @@ private:
     float sampleRate;
     std::array<float, 17> gains{};
     std::array<float, 17> times{};
-    ReverbDelayLine preDelayLine;
+    PreDelayLine preDelayLine;
     float lastModulationSize = -1.0f;
-    std::array<ReverbDelayLine, numCombs> combsLeft, combsRight;
-    std::array<RandomModulator, numCombs> modulatorsLeft, modulatorsRight;
-    std::array<AllPassLine, numAllPasses> allPassesLeft, allPassesRight;
+    CombLanes combs{};
+    AllPassLanes allPasses{};
+    std::vector<float> combMemory;
+    std::vector<float> allPassMemory;
     FilterBase highPass, lowPass;
     int longestLine = 0;       // of the combs and all-passes
     int writtenSinceClear = 0; // samples every comb and all-pass has written since the last clear, up to longestLine

@@ -7,6 +7,7 @@
 #include "support/AllocationCounter.h"
 #include "support/AudioAnalysis.h"
 #include "support/EngineHarness.h"
+#include "support/SimdTargets.h"
 
 namespace ids = ParameterIds;
 
@@ -80,4 +81,62 @@ TEST (EffectsRealTimeSafety, ArpeggiatorLfoAndEffectsNeverAllocate)
     const auto [left, right] = h.render (4800);
     EXPECT_TRUE (AudioAnalysis::allFinite (left) && AudioAnalysis::allFinite (right));
     h.engine->attachOutputEffects (nullptr, nullptr);
+}
+
+// The effects' SIMD lanes on every path they have - either chorus mode alone or both, the delay
+// gliding between free and synced times, lines read as silence after clears, the reverb's
+// modulators turning and its all-pass positions renewed - allocate nothing and stay finite, on the
+// baseline and the widest instruction set.
+TEST (EffectsRealTimeSafety, EffectLanesNeverAllocate)
+{
+    forBaselineAndWidestSimdTarget (
+        [] (const std::string& target)
+        {
+            SCOPED_TRACE (target);
+            const float rate = 48000.0f;
+            EngineHarness h (rate);
+            DelayEngine delay (h.params);
+            ReverbEngine reverb (h.params);
+            delay.prepare (rate);
+            reverb.prepare (rate);
+            h.engine->attachOutputEffects (&delay, &reverb);
+            delay.parameterChanged (ids::delayFeedback, 0.95f);
+            h.engine->noteOn (1, 48, 0.9f);
+            h.engine->noteOn (1, 55, 0.9f);
+
+            std::vector<float> left, right;
+            left.reserve (48 * 2048);
+            right.reserve (48 * 2048);
+            {
+                AllocationCounter::Scope scope;
+                for (int block = 0; block < 48; ++block)
+                {
+                    h.set (ids::chorus1enable, (float) (block % 3 != 1));
+                    h.set (ids::chorus2enable, (float) (block % 3 != 0));
+                    delay.parameterChanged (ids::delaySync, (float) ((block / 4) % 2));
+                    delay.parameterChanged (ids::delayTime, (float) (block % 7) / 6.0f);
+                    delay.parameterChanged (ids::delaySpread, (float) (block % 5) / 4.0f);
+                    delay.parameterChanged (ids::delayTone, (float) (block % 4) / 3.0f);
+                    delay.setTempo (90.0f + (float) block);
+                    reverb.parameterChanged (ids::reverbSize, (float) (block % 6) / 5.0f);
+                    reverb.parameterChanged (ids::reverbTone, (float) (block % 5) / 4.0f);
+                    reverb.parameterChanged (ids::reverbDelay, (float) (block % 3) / 2.0f);
+                    const float mix = block % 11 == 5 ? 0.0f : 0.6f;
+                    delay.parameterChanged (ids::delayDryWet, mix);
+                    reverb.parameterChanged (ids::reverbDryWet, mix);
+
+                    for (int i = 0; i < 2048; ++i)
+                    {
+                        float l, r;
+                        h.engine->renderSample (l, r);
+                        left.push_back (l);
+                        right.push_back (r);
+                    }
+                }
+                EXPECT_EQ (scope.count(), 0);
+            }
+            EXPECT_TRUE (AudioAnalysis::allFinite (left) && AudioAnalysis::allFinite (right));
+            EXPECT_GT (AudioAnalysis::rms (left), 1.0e-3);
+            h.engine->attachOutputEffects (nullptr, nullptr);
+        });
 }

@@ -1,11 +1,14 @@
 #include "GoldenRender.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 
+#include "engine/DelayEngine.h"
 #include "engine/EngineState.h"
 #include "engine/KivRandom.h"
+#include "engine/ReverbEngine.h"
 #include "engine/SynthEngine.h"
 #include "engine/VoiceTuningList.h"
 #include "processor/AudioProcessorDummy.h"
@@ -36,6 +39,14 @@ std::vector<Event> chord (int length)
 {
     return { on (17, 48), on (1301, 55, 0.6f), on (2999, 60, 1.0f), on (7777, 64, 0.4f),
              off (length / 2 + 3, 55), off (length / 2 + 4097, 48), off (length - 3001, 60), off (length - 1999, 64) };
+}
+
+/** Events in the order the renderer plays them. */
+std::vector<Event> inTimeOrder (std::vector<Event> events)
+{
+    std::stable_sort (events.begin(), events.end(), [] (const Event& a, const Event& b)
+                      { return a.sample < b.sample; });
+    return events;
 }
 
 /** Nineteen equal steps to the octave around middle C. */
@@ -149,6 +160,39 @@ std::vector<GoldenPatch> goldenPatches()
                             chordFor (44100.0f, 1.0));
     calibrated->calibrationSeed = 99u;
 
+    // The output effects: tempo-synced and free delay times (with a glide to a new time), every
+    // tone branch of both, clears when a mix falls to zero, and the chorus modes in front of them.
+    auto* synced = add ("delay-synced-reverb-chorus1-48k", 48000.0f, 1.25, false,
+                        { { ptr (P::chorus1enable), 1.0f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::adsrdecay), 0.25f }, { ptr (P::adsrsustain), 0.1f }, { ptr (P::adsrrelease), 0.2f }, { ptr (P::delayDryWet), 0.5f }, { ptr (P::delaySync), 1.0f }, { ptr (P::delayTime), 0.3f }, { ptr (P::delayFeedback), 0.7f }, { ptr (P::delayTone), 0.3f }, { ptr (P::delaySpread), 0.3f }, { ptr (P::reverbDryWet), 0.4f }, { ptr (P::reverbSize), 0.8f }, { ptr (P::reverbTone), 0.7f }, { ptr (P::reverbDelay), 0.3f } },
+                        [&]
+                        {
+                            auto e = chord (60000);
+                            e.push_back (param (21111, ptr (P::delayTime), 0.15f));
+                            e.push_back (param (33333, ptr (P::reverbTone), 0.35f));
+                            return inTimeOrder (std::move (e));
+                        }());
+    synced->outputEffects = true;
+    synced->tempo = 132.0f;
+
+    auto* freeTime = add ("delay-free-reverb-chorus2-44k", 44100.0f, 1.25, false,
+                          { { ptr (P::chorus2enable), 1.0f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::filterresonance), 0.3f }, { ptr (P::adsrdecay), 0.3f }, { ptr (P::adsrsustain), 0.2f }, { ptr (P::delayDryWet), 0.6f }, { ptr (P::delayTime), 0.2f }, { ptr (P::delayFeedback), 0.85f }, { ptr (P::delayTone), 0.8f }, { ptr (P::delaySpread), 0.7f }, { ptr (P::reverbDryWet), 0.65f }, { ptr (P::reverbSize), 0.5f }, { ptr (P::reverbTone), 0.2f }, { ptr (P::reverbDelay), 0.0f } },
+                          [&]
+                          {
+                              auto e = chord (55125);
+                              e.push_back (param (17000, ptr (P::delayTime), 0.35f));
+                              e.push_back (param (26000, ptr (P::delayFeedback), 0.4f));
+                              e.push_back (param (30001, ptr (P::reverbSize), 1.0f));
+                              return inTimeOrder (std::move (e));
+                          }());
+    freeTime->outputEffects = true;
+
+    auto* clears = add ("reverb-delay-clears-chorus-both-96k", 96000.0f, 1.0, false,
+                        { { ptr (P::chorus1enable), 1.0f }, { ptr (P::chorus2enable), 1.0f }, { ptr (P::unisonovoices), 0.01f }, { ptr (P::filterresonance), 0.5f }, { ptr (P::delayDryWet), 0.3f }, { ptr (P::delayTime), 0.1f }, { ptr (P::delayFeedback), 0.5f }, { ptr (P::reverbDryWet), 0.8f }, { ptr (P::reverbSize), 1.0f }, { ptr (P::reverbDelay), 0.6f }, { ptr (P::reverbTone), 0.5f } },
+                        { on (40, 57), on (41, 61), off (30000, 57), off (30001, 61), param (45000, ptr (P::reverbDryWet), 0.0f),
+                          param (45000, ptr (P::delayDryWet), 0.0f), param (52003, ptr (P::reverbDryWet), 0.7f), param (52003, ptr (P::delayDryWet), 0.4f),
+                          on (52100, 64), off (80000, 64) });
+    clears->outputEffects = true;
+
     return list;
 }
 
@@ -165,11 +209,31 @@ std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
     for (auto& n : *notes)
         n.setSampleRate (patch.sampleRate);
 
+    // Declared before the engine so the engine, which holds them, goes first.
+    std::unique_ptr<DelayEngine> delay;
+    std::unique_ptr<ReverbEngine> reverb;
     auto engine = std::make_unique<SynthEngine> (params, presets, midiOut, *notes, patch.sampleRate);
-    params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat& p)
-                             { engine->parameterChanged (id, p.get()); });
-    for (const auto& [id, value] : patch.settings)
+    if (patch.outputEffects)
+    {
+        delay = std::make_unique<DelayEngine> (params);
+        reverb = std::make_unique<ReverbEngine> (params);
+        delay->prepare (patch.sampleRate);
+        reverb->prepare (patch.sampleRate);
+        delay->setTempo (patch.tempo);
+        engine->attachOutputEffects (delay.get(), reverb.get());
+    }
+    const auto setParameter = [&] (const juce::String& id, float value)
+    {
         engine->parameterChanged (id, value);
+        if (delay != nullptr)
+            delay->parameterChanged (id, value);
+        if (reverb != nullptr)
+            reverb->parameterChanged (id, value);
+    };
+    params.forEachParameter ([&] (const juce::String& id, juce::AudioParameterFloat& p)
+                             { setParameter (id, p.get()); });
+    for (const auto& [id, value] : patch.settings)
+        setParameter (id, value);
 
     auto& state = engine->getEngineState();
     if (! patch.noteTable.empty())
@@ -198,7 +262,7 @@ std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
             {
                 case Event::noteOn: engine->noteOn (1, e.note, e.value); break;
                 case Event::noteOff: engine->noteOff (e.note); break;
-                case Event::parameter: engine->parameterChanged (e.parameterId, e.value); break;
+                case Event::parameter: setParameter (e.parameterId, e.value); break;
             }
         }
 

@@ -37,6 +37,10 @@ struct GoldenPatch
     std::vector<float> noteTable;
     /** Calibration sets drawn from this seed (0: all at their defaults). */
     unsigned int calibrationSeed = 0;
+    /** Runs the delay and reverb after the engine, as the plug-in does; parameters reach them too. */
+    bool outputEffects = false;
+    /** Host tempo the delay follows while synced (with outputEffects). */
+    float tempo = 120.0f;
 };
 
 /** The fixed list of reference patches. */
