@@ -1,0 +1,284 @@
+// Compiled once per SIMD target; the processor picks the widest it has at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/OscillatorBank.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "engine/OscillatorBank.h"
+
+#include "engine/FastMath.h"
+#include "engine/KivRandom.h"
+
+#ifndef LUMORA_OSCILLATOR_BANK_ONCE
+    #define LUMORA_OSCILLATOR_BANK_ONCE
+namespace lumora_oscillator_bank
+{
+struct Job
+{
+    OscillatorBank::Lanes* lanes;
+    const float* pitches;
+    float* out;
+    int count;
+    float width; // pulse width this sample (shared by the lanes)
+    bool pulseOn, sawOn, subOn;
+    float subLevel;   // 0.8 of the sub-oscillator volume
+    float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
+};
+
+/** Runs the step inserts of the lanes whose bits are set, at positions pos[lane]. */
+inline void insertSteps (StepCorrector* correctors, unsigned bits, float height, const float* pos) noexcept
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int lane = __builtin_ctz (bits);
+        correctors[lane].insertStep (height, pos[lane]);
+    }
+}
+
+inline void readCorrections (StepCorrector* correctors, int count, float* into) noexcept
+{
+    for (int lane = 0; lane < count; ++lane)
+        into[lane] = correctors[lane].nextCorrection();
+}
+} // namespace lumora_oscillator_bank
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace lumora_oscillator_bank
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+using DF = hn::CappedTag<float, OscillatorBank::size>;
+using DU = hn::RebindToUnsigned<DF>;
+using DI = hn::RebindToSigned<DF>;
+using VF = hn::Vec<DF>;
+using MF = hn::Mask<DF>;
+constexpr int size = OscillatorBank::size;
+
+/** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
+HWY_INLINE VF pow2 (VF x)
+{
+    const DF df;
+    const DI di;
+    const VF one = hn::Set (df, 1.0f);
+    x = hn::Min (hn::Max (x, hn::Set (df, -126.0f)), hn::Set (df, 127.0f));
+    VF z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
+    z = hn::IfThenElse (hn::Lt (x, hn::Zero (df)), hn::Add (z, one), z);
+    const VF t = hn::Sub (hn::Add (hn::Add (x, hn::Set (df, 121.274055f)), hn::Div (hn::Set (df, 27.728024f), hn::Sub (hn::Set (df, 4.8425255f), z))),
+                          hn::Mul (hn::Set (df, 1.4901291f), z));
+    return hn::BitCast (df, hn::ConvertTo (di, hn::Mul (hn::Set (df, 8388608.0f), t)));
+}
+
+HWY_INLINE unsigned bitsOf (MF m)
+{
+    const DF df;
+    uint8_t bits[8] = {};
+    hn::StoreMaskBits (df, m, bits);
+    return bits[0];
+}
+
+/** One band-limited pulse sample per lane (see PulseGenerator::step): phase in (wrapped here),
+    polarity updated, steps inserted for the lanes in active; returns the level without its
+    correction. */
+HWY_INLINE VF pulseLevel (VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, StepCorrector* correctors, float* scratch)
+{
+    const DF df;
+    const VF one = hn::Set (df, 1.0f);
+    const VF oversampling = hn::Set (df, StepCorrector::oversampling);
+    const MF wrap = hn::Ge (phase, one);
+    phase = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
+    polarity = hn::IfThenElse (wrap, one, polarity);
+    if (const unsigned bits = bitsOf (hn::And (wrap, active)); bits != 0)
+    {
+        hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
+        insertSteps (correctors, bits, 1.0f, scratch);
+    }
+
+    const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
+    const MF fall = hn::And (hn::Ge (phase, threshold), hn::Eq (polarity, one));
+    polarity = hn::IfThenElse (fall, hn::Set (df, -1.0f), polarity);
+    if (const unsigned bits = bitsOf (hn::And (fall, active)); bits != 0)
+    {
+        const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
+        hn::Store (hn::Mul (q, oversampling), df, scratch);
+        insertSteps (correctors, bits, -1.0f, scratch);
+    }
+    return hn::Mul (hn::Set (df, -0.5f), polarity);
+}
+
+void ProcessLanes (const Job& job)
+{
+    const DF df;
+    const DU du;
+    const DI di;
+    auto& L = *job.lanes;
+    const VF one = hn::Set (df, 1.0f);
+    const VF half = hn::Set (df, 0.5f);
+    const VF rate = hn::Set (df, L.sampleRate);
+    const int count = job.count;
+    HWY_ALIGN float scratch[size];
+    HWY_ALIGN float corrections[size];
+
+    for (int i = 0; i < count; i += (int) hn::Lanes (df))
+    {
+        const MF active = hn::FirstN (df, (size_t) (count - i));
+
+        // The frequency only follows a changed pitch.
+        const VF pitch = hn::LoadU (df, job.pitches + i);
+        VF frequency = hn::Load (df, L.frequency + i);
+        VF pulseStep = hn::Load (df, L.pulseStep + i);
+        VF subStep = hn::Load (df, L.subStep + i);
+        const VF cached = hn::Load (df, L.cachedPitch + i);
+        const MF changed = hn::And (hn::Ne (pitch, cached), active);
+        if (! hn::AllFalse (df, changed))
+        {
+            const VF f = hn::Min (hn::Mul (hn::Set (df, 440.0f), pow2 (hn::Sub (hn::Div (pitch, hn::Set (df, 12.0f)), hn::Set (df, 5.75f)))), hn::Mul (rate, half));
+            frequency = hn::IfThenElse (changed, f, frequency);
+            pulseStep = hn::IfThenElse (changed, hn::Div (f, rate), pulseStep);
+            subStep = hn::IfThenElse (changed, hn::Div (hn::Mul (f, half), rate), subStep);
+            hn::Store (hn::IfThenElse (changed, pitch, cached), df, L.cachedPitch + i);
+            hn::Store (frequency, df, L.frequency + i);
+            hn::Store (pulseStep, df, L.pulseStep + i);
+            hn::Store (subStep, df, L.subStep + i);
+        }
+
+        const VF oldPhase = hn::Load (df, L.phase + i);
+        const VF oldSubPhase = hn::Load (df, L.subPhase + i);
+        const VF inc = hn::Mul (hn::Set (df, L.invSampleRate), frequency);
+        const VF phase = hn::Add (oldPhase, inc);
+        const VF subPhase = hn::Add (oldSubPhase, hn::Mul (inc, half));
+        VF out = hn::Zero (df);
+        const int n = count - i < (int) hn::Lanes (df) ? count - i : (int) hn::Lanes (df);
+
+        if (job.pulseOn)
+        {
+            const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
+            VF polarity = oldPolarity;
+            VF p = phase;
+            const VF level = pulseLevel (p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse + i, scratch);
+            readCorrections (L.pulse + i, n, corrections);
+            out = hn::Add (out, hn::Add (level, hn::Load (df, corrections)));
+            hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
+        }
+
+        if (job.sawOn)
+        {
+            const MF wrap = hn::Ge (phase, one);
+            const VF s = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
+            if (const unsigned bits = bitsOf (hn::And (wrap, active)); bits != 0)
+            {
+                hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
+                insertSteps (L.saw + i, bits, 1.0f, scratch);
+            }
+            readCorrections (L.saw + i, n, corrections);
+            const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), hn::Load (df, corrections));
+            out = hn::Add (out, ramp);
+        }
+
+        if (job.subOn)
+        {
+            const VF oldPolarity = hn::Load (df, L.subPolarity + i);
+            VF polarity = oldPolarity;
+            VF p = subPhase;
+            const VF level = pulseLevel (p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub + i, scratch);
+            readCorrections (L.sub + i, n, corrections);
+            const VF b = hn::Add (level, hn::Load (df, corrections));
+            out = hn::Mul (hn::Add (out, hn::Mul (hn::Set (df, job.subLevel), b)), hn::Set (df, 0.9f));
+            hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.subPolarity + i);
+        }
+
+        if (job.pulseOn)
+            out = hn::Mul (out, hn::Set (df, 0.9f));
+
+        const VF wrappedPhase = hn::IfThenElse (hn::Ge (phase, one), hn::Sub (phase, one), phase);
+        const VF wrappedSubPhase = hn::IfThenElse (hn::Ge (subPhase, one), hn::Sub (subPhase, one), subPhase);
+        hn::Store (hn::IfThenElse (active, wrappedPhase, oldPhase), df, L.phase + i);
+        hn::Store (hn::IfThenElse (active, wrappedSubPhase, oldSubPhase), df, L.subPhase + i);
+
+        const auto oldRandom = hn::Load (du, L.random + i);
+        const auto random = hn::Mul (oldRandom, hn::Set (du, 16807u));
+        hn::Store (hn::IfThenElse (hn::RebindMask (du, active), random, oldRandom), du, L.random + i);
+        const VF noise = hn::ConvertTo (df, hn::BitCast (di, random));
+        out = hn::Add (out, hn::Mul (hn::Set (df, job.noiseLevel), noise));
+
+        hn::StoreU (out, df, job.out + i);
+    }
+}
+
+std::int64_t CurrentTarget() { return HWY_TARGET; }
+} // namespace HWY_NAMESPACE
+} // namespace lumora_oscillator_bank
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumora_oscillator_bank
+{
+HWY_EXPORT (ProcessLanes);
+HWY_EXPORT (CurrentTarget);
+} // namespace lumora_oscillator_bank
+
+OscillatorBank::OscillatorBank (float rate) noexcept
+{
+    for (int step = 1; step <= size; ++step)
+    {
+        const int lane = step % size;
+        const auto r = (std::uint32_t) KivRandom::next();
+        lanes.random[lane] = r == 0 ? 16807u : 16807u * r;
+        const auto u = FastMath::nextRandom (lanes.random[lane]);
+        lanes.phase[lane] = (float) (u & 0x7fffffffu) / 4294967296.0f;
+        lanes.pulsePolarity[lane] = 1.0f;
+        lanes.subPolarity[lane] = 1.0f;
+    }
+    setSampleRate (rate);
+}
+
+void OscillatorBank::setSampleRate (float rate) noexcept
+{
+    lanes.sampleRate = rate;
+    for (int lane = 0; lane < size; ++lane)
+        for (auto* corrector : { &lanes.pulse[lane], &lanes.saw[lane], &lanes.sub[lane] })
+            corrector->setSampleRate (rate);
+    resetForNote();
+}
+
+void OscillatorBank::resetForNote() noexcept
+{
+    lanes.invSampleRate = 1.0f / lanes.sampleRate;
+    for (int lane = 0; lane < size; ++lane)
+    {
+        lanes.cachedPitch[lane] = -1.0f;
+        lanes.frequency[lane] = 0.0f;
+        lanes.pulseStep[lane] = 0.0f;
+        lanes.subStep[lane] = 0.0f;
+        lanes.subPhase[lane] = lanes.phase[lane] * 0.5f + 0.249f;
+    }
+}
+
+void OscillatorBank::process (const float* pitches, int count, float envelope, const VoiceParameters::Oscillator& settings, float* out) noexcept
+{
+    float width = 0.5f;
+    const float amount = settings.pwmAmount;
+    if (settings.pulseOn && amount > 0.0f)
+    {
+        switch ((int) settings.pwmMode)
+        {
+            case 0: width = 0.495f - 0.49f * envelope * amount; break;
+            case 1: width = 0.495f - 0.47f * amount; break;
+            default: width = 0.495f - (0.245f * settings.lfoTriangle + 0.245f) * amount; break;
+        }
+    }
+
+    const lumora_oscillator_bank::Job job{ &lanes, pitches, out, count < 1 ? 1 : (count > size ? size : count), width,
+                                           settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
+                                           settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f };
+    HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
+    (job);
+}
+
+const char* OscillatorBank::simdTargetName() noexcept
+{
+    return hwy::TargetName (HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::CurrentTarget)());
+}
+#endif
