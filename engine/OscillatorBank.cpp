@@ -26,20 +26,31 @@ struct Job
     float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
 };
 
-/** Runs the step inserts of the lanes whose bits are set, at positions pos[lane]. */
-inline void insertSteps (StepCorrector* correctors, unsigned bits, float height, const float* pos) noexcept
+/** Adds a step of height h at position p (table points after the sample's start) to one lane's
+    ring, exactly as StepCorrector::insertStep does. */
+inline void insertStep (float* ring, int writeIndex, float h, float p) noexcept
 {
-    for (; bits != 0; bits &= bits - 1)
+    const float* table = StepCorrector::table().data();
+    const int i0 = (int) p;
+    const float t = p - (float) i0;
+    for (int k = 0; k < StepCorrector::taps; ++k)
     {
-        const int lane = __builtin_ctz (bits);
-        correctors[lane].insertStep (height, pos[lane]);
+        const int i = i0 + (int) StepCorrector::oversampling * k;
+        if (i + 1 < StepCorrector::tableLength)
+            ring[(writeIndex + k) & (StepCorrector::taps - 1)] += h * (1.0f - (table[i] + (table[i + 1] - table[i]) * t));
     }
 }
 
-inline void readCorrections (StepCorrector* correctors, int count, float* into) noexcept
+/** Runs the step inserts of the lanes whose bits are set (lane numbers from first), at
+    positions pos[bit]. */
+inline void insertSteps (float* rings, const std::int32_t* writeIndex, int first, unsigned bits, float height, const float* pos) noexcept
 {
-    for (int lane = 0; lane < count; ++lane)
-        into[lane] = correctors[lane].nextCorrection();
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int bit = __builtin_ctz (bits);
+        const int lane = first + bit;
+        insertStep (rings + lane * StepCorrector::taps, writeIndex[lane], height, pos[bit]);
+    }
 }
 } // namespace lumora_oscillator_bank
 #endif
@@ -50,18 +61,15 @@ namespace lumora_oscillator_bank
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
-using DF = hn::CappedTag<float, OscillatorBank::size>;
-using DU = hn::RebindToUnsigned<DF>;
-using DI = hn::RebindToSigned<DF>;
-using VF = hn::Vec<DF>;
-using MF = hn::Mask<DF>;
 constexpr int size = OscillatorBank::size;
+static_assert (StepCorrector::taps == 32, "the ring index arithmetic below shifts by 5");
 
 /** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
-HWY_INLINE VF pow2 (VF x)
+template <class DF>
+HWY_INLINE hn::Vec<DF> pow2 (DF df, hn::Vec<DF> x)
 {
-    const DF df;
-    const DI di;
+    using VF = hn::Vec<DF>;
+    const hn::RebindToSigned<DF> di;
     const VF one = hn::Set (df, 1.0f);
     x = hn::Min (hn::Max (x, hn::Set (df, -126.0f)), hn::Set (df, 127.0f));
     VF z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
@@ -71,9 +79,9 @@ HWY_INLINE VF pow2 (VF x)
     return hn::BitCast (df, hn::ConvertTo (di, hn::Mul (hn::Set (df, 8388608.0f), t)));
 }
 
-HWY_INLINE unsigned bitsOf (MF m)
+template <class DF>
+HWY_INLINE unsigned bitsOf (DF df, hn::Mask<DF> m)
 {
-    const DF df;
     uint8_t bits[8] = {};
     hn::StoreMaskBits (df, m, bits);
     return bits[0];
@@ -82,48 +90,74 @@ HWY_INLINE unsigned bitsOf (MF m)
 /** One band-limited pulse sample per lane (see PulseGenerator::step): phase in (wrapped here),
     polarity updated, steps inserted for the lanes in active; returns the level without its
     correction. */
-HWY_INLINE VF pulseLevel (VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, StepCorrector* correctors, float* scratch)
+template <class DF, class VF = hn::Vec<DF>, class MF = hn::Mask<DF>>
+HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, float* ring, const std::int32_t* writeIndex, int first, float* scratch)
 {
-    const DF df;
     const VF one = hn::Set (df, 1.0f);
     const VF oversampling = hn::Set (df, StepCorrector::oversampling);
     const MF wrap = hn::Ge (phase, one);
     phase = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
     polarity = hn::IfThenElse (wrap, one, polarity);
-    if (const unsigned bits = bitsOf (hn::And (wrap, active)); bits != 0)
+    if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
     {
         hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
-        insertSteps (correctors, bits, 1.0f, scratch);
+        insertSteps (ring, writeIndex, first, bits, 1.0f, scratch);
     }
 
     const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
     const MF fall = hn::And (hn::Ge (phase, threshold), hn::Eq (polarity, one));
     polarity = hn::IfThenElse (fall, hn::Set (df, -1.0f), polarity);
-    if (const unsigned bits = bitsOf (hn::And (fall, active)); bits != 0)
+    if (const unsigned bits = bitsOf (df, hn::And (fall, active)); bits != 0)
     {
         const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
         hn::Store (hn::Mul (q, oversampling), df, scratch);
-        insertSteps (correctors, bits, -1.0f, scratch);
+        insertSteps (ring, writeIndex, first, bits, -1.0f, scratch);
     }
     return hn::Mul (hn::Set (df, -0.5f), polarity);
 }
 
-void ProcessLanes (const Job& job)
+/** Each lane's next correction (see StepCorrector::nextCorrection): the slot read last time is
+    cleared and the index moves on; lanes outside active read only their spare slot. */
+template <class DF, class MF = hn::Mask<DF>>
+HWY_INLINE hn::Vec<DF> nextCorrection (DF df, float* ring, std::int32_t* writeIndex, int first, int count, MF active)
 {
-    const DF df;
-    const DU du;
-    const DI di;
+    const hn::RebindToSigned<DF> di;
+    const auto activeI = hn::RebindMask (di, active);
+    // Tables, not Iota: building the lane numbers on the stack costs a store-forwarding stall.
+    alignas (64) static constexpr std::int32_t laneBases[size] = { 0, 32, 64, 96, 128, 160, 192, 224 };
+    alignas (64) static constexpr std::int32_t spares[size] = { 256, 257, 258, 259, 260, 261, 262, 263 };
+    static_assert (OscillatorBank::ringLength == 264);
+    const auto laneBase = hn::Load (di, laneBases + first);
+    const auto spare = hn::Load (di, spares + first);
+    const auto index = hn::Load (di, writeIndex + first);
+    // A scatter costs more than these few plain stores.
+    for (int lane = first; lane < count; ++lane)
+        ring[lane * StepCorrector::taps + writeIndex[lane]] = 0.0f;
+    const auto next = hn::And (hn::Add (index, hn::Set (di, 1)), hn::Set (di, StepCorrector::taps - 1));
+    hn::Store (hn::IfThenElse (activeI, next, index), di, writeIndex + first);
+    if (hn::MaxLanes (df) == 1) // a gather's latency for a single load
+        return hn::Set (df, ring[first * StepCorrector::taps + hn::GetLane (next)]);
+    return hn::GatherIndex (df, ring, hn::IfThenElse (activeI, hn::Add (laneBase, next), spare));
+}
+
+template <class DF>
+HWY_INLINE void processLanes (DF df, const Job& job)
+{
+    using VF = hn::Vec<DF>;
+    using MF = hn::Mask<DF>;
+    const hn::RebindToUnsigned<DF> du;
+    const hn::RebindToSigned<DF> di;
     auto& L = *job.lanes;
     const VF one = hn::Set (df, 1.0f);
     const VF half = hn::Set (df, 0.5f);
     const VF rate = hn::Set (df, L.sampleRate);
     const int count = job.count;
-    HWY_ALIGN float scratch[size];
-    HWY_ALIGN float corrections[size];
+    HWY_ALIGN float scratch[size] = {};
 
     for (int i = 0; i < count; i += (int) hn::Lanes (df))
     {
         const MF active = hn::FirstN (df, (size_t) (count - i));
+        const int end = count < i + (int) hn::Lanes (df) ? count : i + (int) hn::Lanes (df);
 
         // The frequency only follows a changed pitch.
         const VF pitch = hn::LoadU (df, job.pitches + i);
@@ -134,7 +168,7 @@ void ProcessLanes (const Job& job)
         const MF changed = hn::And (hn::Ne (pitch, cached), active);
         if (! hn::AllFalse (df, changed))
         {
-            const VF f = hn::Min (hn::Mul (hn::Set (df, 440.0f), pow2 (hn::Sub (hn::Div (pitch, hn::Set (df, 12.0f)), hn::Set (df, 5.75f)))), hn::Mul (rate, half));
+            const VF f = hn::Min (hn::Mul (hn::Set (df, 440.0f), pow2 (df, hn::Sub (hn::Div (pitch, hn::Set (df, 12.0f)), hn::Set (df, 5.75f)))), hn::Mul (rate, half));
             frequency = hn::IfThenElse (changed, f, frequency);
             pulseStep = hn::IfThenElse (changed, hn::Div (f, rate), pulseStep);
             subStep = hn::IfThenElse (changed, hn::Div (hn::Mul (f, half), rate), subStep);
@@ -150,16 +184,14 @@ void ProcessLanes (const Job& job)
         const VF phase = hn::Add (oldPhase, inc);
         const VF subPhase = hn::Add (oldSubPhase, hn::Mul (inc, half));
         VF out = hn::Zero (df);
-        const int n = count - i < (int) hn::Lanes (df) ? count - i : (int) hn::Lanes (df);
 
         if (job.pulseOn)
         {
             const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
             VF polarity = oldPolarity;
             VF p = phase;
-            const VF level = pulseLevel (p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse + i, scratch);
-            readCorrections (L.pulse + i, n, corrections);
-            out = hn::Add (out, hn::Add (level, hn::Load (df, corrections)));
+            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulseRing, L.pulseIndex, i, scratch);
+            out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulseRing, L.pulseIndex, i, end, active)));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
         }
 
@@ -167,13 +199,12 @@ void ProcessLanes (const Job& job)
         {
             const MF wrap = hn::Ge (phase, one);
             const VF s = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
-            if (const unsigned bits = bitsOf (hn::And (wrap, active)); bits != 0)
+            if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
             {
                 hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
-                insertSteps (L.saw + i, bits, 1.0f, scratch);
+                insertSteps (L.sawRing, L.sawIndex, i, bits, 1.0f, scratch);
             }
-            readCorrections (L.saw + i, n, corrections);
-            const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), hn::Load (df, corrections));
+            const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), nextCorrection (df, L.sawRing, L.sawIndex, i, end, active));
             out = hn::Add (out, ramp);
         }
 
@@ -182,9 +213,8 @@ void ProcessLanes (const Job& job)
             const VF oldPolarity = hn::Load (df, L.subPolarity + i);
             VF polarity = oldPolarity;
             VF p = subPhase;
-            const VF level = pulseLevel (p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub + i, scratch);
-            readCorrections (L.sub + i, n, corrections);
-            const VF b = hn::Add (level, hn::Load (df, corrections));
+            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.subRing, L.subIndex, i, scratch);
+            const VF b = hn::Add (level, nextCorrection (df, L.subRing, L.subIndex, i, end, active));
             out = hn::Mul (hn::Add (out, hn::Mul (hn::Set (df, job.subLevel), b)), hn::Set (df, 0.9f));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.subPolarity + i);
         }
@@ -205,6 +235,16 @@ void ProcessLanes (const Job& job)
 
         hn::StoreU (out, df, job.out + i);
     }
+}
+
+/** One lane alone (no unison) takes single-lane vectors: the wide ones would cost the same work
+    eight times over. */
+void ProcessLanes (const Job& job)
+{
+    if (job.count == 1)
+        processLanes (hn::CappedTag<float, 1>(), job);
+    else
+        processLanes (hn::CappedTag<float, size>(), job);
 }
 
 std::int64_t CurrentTarget() { return HWY_TARGET; }
@@ -230,16 +270,16 @@ OscillatorBank::OscillatorBank (float rate) noexcept
         lanes.phase[lane] = (float) (u & 0x7fffffffu) / 4294967296.0f;
         lanes.pulsePolarity[lane] = 1.0f;
         lanes.subPolarity[lane] = 1.0f;
+        lanes.pulseIndex[lane] = lanes.sawIndex[lane] = lanes.subIndex[lane] = 0;
     }
+    for (int i = 0; i < ringLength; ++i)
+        lanes.pulseRing[i] = lanes.sawRing[i] = lanes.subRing[i] = 0.0f;
     setSampleRate (rate);
 }
 
 void OscillatorBank::setSampleRate (float rate) noexcept
 {
     lanes.sampleRate = rate;
-    for (int lane = 0; lane < size; ++lane)
-        for (auto* corrector : { &lanes.pulse[lane], &lanes.saw[lane], &lanes.sub[lane] })
-            corrector->setSampleRate (rate);
     resetForNote();
 }
 

@@ -13,6 +13,7 @@ class OscillatorBank
 {
 public:
     static constexpr int size = 8;
+    static constexpr int ringLength = size * StepCorrector::taps + size;
 
     /** Draws the lanes' noise seeds and start phases from the shared source: lanes 1..7 first,
         then lane 0 (the order the voice has always drawn them in). */
@@ -41,7 +42,10 @@ public:
         float pulseStep[size], subStep[size]; // frequency / rate, and half of it for the sub
         float pulsePolarity[size], subPolarity[size];
         std::uint32_t random[size];
-        StepCorrector pulse[size], saw[size], sub[size];
+        // Pending step corrections (see StepCorrector): [lane * taps + tap], then one spare slot
+        // per lane that the lanes a sample skips write to instead.
+        float pulseRing[ringLength], sawRing[ringLength], subRing[ringLength];
+        std::int32_t pulseIndex[size], sawIndex[size], subIndex[size];
         float sampleRate = 44100.0f;
         float invSampleRate = 1.0f / 44100.0f;
     };
