@@ -10,6 +10,8 @@
 #include "engine/FastMath.h"
 #include "engine/KivRandom.h"
 
+#include <utility>
+
 #ifndef LUMORA_OSCILLATOR_BANK_ONCE
     #define LUMORA_OSCILLATOR_BANK_ONCE
 namespace lumora_oscillator_bank
@@ -27,29 +29,54 @@ struct Job
 };
 
 /** Adds a step of height h at position p (table points after the sample's start) to one lane's
-    ring, exactly as StepCorrector::insertStep does. */
-inline void insertStep (float* ring, int writeIndex, float h, float p) noexcept
+    ring, as StepCorrector::insertStep does; its first tap is left out, as it lands in the slot
+    read last and cleared before anything reads it again. */
+inline void insertStep (OscillatorBank::Ring& ring, int lane, float h, float p) noexcept
 {
     const float* table = StepCorrector::table().data();
     const int i0 = (int) p;
     const float t = p - (float) i0;
-    for (int k = 0; k < StepCorrector::taps; ++k)
+    for (int k = 1; k < StepCorrector::taps; ++k)
     {
         const int i = i0 + (int) StepCorrector::oversampling * k;
         if (i + 1 < StepCorrector::tableLength)
-            ring[(writeIndex + k) & (StepCorrector::taps - 1)] += h * (1.0f - (table[i] + (table[i + 1] - table[i]) * t));
+            ring.slots[(ring.index + k) & (StepCorrector::taps - 1)][lane] += h * (1.0f - (table[i] + (table[i + 1] - table[i]) * t));
     }
 }
 
 /** Runs the step inserts of the lanes whose bits are set (lane numbers from first), at
     positions pos[bit]. */
-inline void insertSteps (float* rings, const std::int32_t* writeIndex, int first, unsigned bits, float height, const float* pos) noexcept
+inline void insertSteps (OscillatorBank::Ring& ring, int first, unsigned bits, float height, const float* pos) noexcept
 {
     for (; bits != 0; bits &= bits - 1)
     {
         const int bit = __builtin_ctz (bits);
-        const int lane = first + bit;
-        insertStep (rings + lane * StepCorrector::taps, writeIndex[lane], height, pos[bit]);
+        insertStep (ring, first + bit, height, pos[bit]);
+    }
+}
+
+/** Before a sample that advances a source: lanes that run again after being parked are turned
+    round to the shared index; lanes that stop running are parked. */
+inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+{
+    constexpr int mask = StepCorrector::taps - 1;
+    for (unsigned bits = ring.parked & running; bits != 0; bits &= bits - 1)
+    {
+        const int lane = __builtin_ctz (bits);
+        const int shift = (ring.index - ring.parkedAt[lane]) & mask;
+        float column[StepCorrector::taps];
+        for (int r = 0; r < StepCorrector::taps; ++r)
+            column[(r + shift) & mask] = ring.slots[r][lane];
+        for (int r = 0; r < StepCorrector::taps; ++r)
+            ring.slots[r][lane] = column[r];
+    }
+    ring.parked &= ~running;
+
+    for (unsigned bits = ~running & ~ring.parked & ((1u << OscillatorBank::size) - 1u); bits != 0; bits &= bits - 1)
+    {
+        const int lane = __builtin_ctz (bits);
+        ring.parkedAt[lane] = ring.index;
+        ring.parked |= 1u << lane;
     }
 }
 } // namespace lumora_oscillator_bank
@@ -62,7 +89,6 @@ namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
 constexpr int size = OscillatorBank::size;
-static_assert (StepCorrector::taps == 32, "the ring index arithmetic below shifts by 5");
 
 /** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
 template <class DF>
@@ -91,7 +117,7 @@ HWY_INLINE unsigned bitsOf (DF df, hn::Mask<DF> m)
     polarity updated, steps inserted for the lanes in active; returns the level without its
     correction. */
 template <class DF, class VF = hn::Vec<DF>, class MF = hn::Mask<DF>>
-HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, float* ring, const std::int32_t* writeIndex, int first, float* scratch)
+HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, OscillatorBank::Ring& ring, int first, float* scratch)
 {
     const VF one = hn::Set (df, 1.0f);
     const VF oversampling = hn::Set (df, StepCorrector::oversampling);
@@ -101,7 +127,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
     {
         hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
-        insertSteps (ring, writeIndex, first, bits, 1.0f, scratch);
+        insertSteps (ring, first, bits, 1.0f, scratch);
     }
 
     const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
@@ -111,33 +137,19 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     {
         const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
         hn::Store (hn::Mul (q, oversampling), df, scratch);
-        insertSteps (ring, writeIndex, first, bits, -1.0f, scratch);
+        insertSteps (ring, first, bits, -1.0f, scratch);
     }
     return hn::Mul (hn::Set (df, -0.5f), polarity);
 }
 
-/** Each lane's next correction (see StepCorrector::nextCorrection): the slot read last time is
-    cleared and the index moves on; lanes outside active read only their spare slot. */
+/** Each lane's next correction (see StepCorrector::nextCorrection): the row read last time is
+    cleared for the running lanes, and the next one read; the caller moves the index on. */
 template <class DF, class MF = hn::Mask<DF>>
-HWY_INLINE hn::Vec<DF> nextCorrection (DF df, float* ring, std::int32_t* writeIndex, int first, int count, MF active)
+HWY_INLINE hn::Vec<DF> nextCorrection (DF df, OscillatorBank::Ring& ring, int first, MF active)
 {
-    const hn::RebindToSigned<DF> di;
-    const auto activeI = hn::RebindMask (di, active);
-    // Tables, not Iota: building the lane numbers on the stack costs a store-forwarding stall.
-    alignas (64) static constexpr std::int32_t laneBases[size] = { 0, 32, 64, 96, 128, 160, 192, 224 };
-    alignas (64) static constexpr std::int32_t spares[size] = { 256, 257, 258, 259, 260, 261, 262, 263 };
-    static_assert (OscillatorBank::ringLength == 264);
-    const auto laneBase = hn::Load (di, laneBases + first);
-    const auto spare = hn::Load (di, spares + first);
-    const auto index = hn::Load (di, writeIndex + first);
-    // A scatter costs more than these few plain stores.
-    for (int lane = first; lane < count; ++lane)
-        ring[lane * StepCorrector::taps + writeIndex[lane]] = 0.0f;
-    const auto next = hn::And (hn::Add (index, hn::Set (di, 1)), hn::Set (di, StepCorrector::taps - 1));
-    hn::Store (hn::IfThenElse (activeI, next, index), di, writeIndex + first);
-    if (hn::MaxLanes (df) == 1) // a gather's latency for a single load
-        return hn::Set (df, ring[first * StepCorrector::taps + hn::GetLane (next)]);
-    return hn::GatherIndex (df, ring, hn::IfThenElse (activeI, hn::Add (laneBase, next), spare));
+    float* last = ring.slots[ring.index] + first;
+    hn::Store (hn::IfThenElse (active, hn::Zero (df), hn::Load (df, last)), df, last);
+    return hn::Load (df, ring.slots[(ring.index + 1) & (StepCorrector::taps - 1)] + first);
 }
 
 template <class DF>
@@ -157,7 +169,6 @@ HWY_INLINE void processLanes (DF df, const Job& job)
     for (int i = 0; i < count; i += (int) hn::Lanes (df))
     {
         const MF active = hn::FirstN (df, (size_t) (count - i));
-        const int end = count < i + (int) hn::Lanes (df) ? count : i + (int) hn::Lanes (df);
 
         // The frequency only follows a changed pitch.
         const VF pitch = hn::LoadU (df, job.pitches + i);
@@ -190,8 +201,8 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
             VF polarity = oldPolarity;
             VF p = phase;
-            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulseRing, L.pulseIndex, i, scratch);
-            out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulseRing, L.pulseIndex, i, end, active)));
+            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse, i, scratch);
+            out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulse, i, active)));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
         }
 
@@ -202,9 +213,9 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
             {
                 hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
-                insertSteps (L.sawRing, L.sawIndex, i, bits, 1.0f, scratch);
+                insertSteps (L.saw, i, bits, 1.0f, scratch);
             }
-            const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), nextCorrection (df, L.sawRing, L.sawIndex, i, end, active));
+            const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), nextCorrection (df, L.saw, i, active));
             out = hn::Add (out, ramp);
         }
 
@@ -213,8 +224,8 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.subPolarity + i);
             VF polarity = oldPolarity;
             VF p = subPhase;
-            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.subRing, L.subIndex, i, scratch);
-            const VF b = hn::Add (level, nextCorrection (df, L.subRing, L.subIndex, i, end, active));
+            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub, i, scratch);
+            const VF b = hn::Add (level, nextCorrection (df, L.sub, i, active));
             out = hn::Mul (hn::Add (out, hn::Mul (hn::Set (df, job.subLevel), b)), hn::Set (df, 0.9f));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.subPolarity + i);
         }
@@ -270,10 +281,11 @@ OscillatorBank::OscillatorBank (float rate) noexcept
         lanes.phase[lane] = (float) (u & 0x7fffffffu) / 4294967296.0f;
         lanes.pulsePolarity[lane] = 1.0f;
         lanes.subPolarity[lane] = 1.0f;
-        lanes.pulseIndex[lane] = lanes.sawIndex[lane] = lanes.subIndex[lane] = 0;
     }
-    for (int i = 0; i < ringLength; ++i)
-        lanes.pulseRing[i] = lanes.sawRing[i] = lanes.subRing[i] = 0.0f;
+    for (auto* ring : { &lanes.pulse, &lanes.saw, &lanes.sub })
+        for (auto& row : ring->slots)
+            for (auto& slot : row)
+                slot = 0.0f;
     setSampleRate (rate);
 }
 
@@ -310,11 +322,22 @@ void OscillatorBank::process (const float* pitches, int count, float envelope, c
         }
     }
 
-    const lumora_oscillator_bank::Job job{ &lanes, pitches, out, count < 1 ? 1 : (count > size ? size : count), width,
+    count = count < 1 ? 1 : (count > size ? size : count);
+    const unsigned running = (1u << count) - 1u;
+    const std::pair<bool, Ring*> sources[] = { { settings.pulseOn, &lanes.pulse }, { settings.sawOn, &lanes.saw }, { settings.subOscOn, &lanes.sub } };
+    for (const auto& [on, ring] : sources)
+        if (on)
+            lumora_oscillator_bank::prepareRing (*ring, running);
+
+    const lumora_oscillator_bank::Job job{ &lanes, pitches, out, count, width,
                                            settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
                                            settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f };
     HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
     (job);
+
+    for (const auto& [on, ring] : sources)
+        if (on)
+            ring->index = (ring->index + 1) & (StepCorrector::taps - 1);
 }
 
 const char* OscillatorBank::simdTargetName() noexcept

@@ -13,7 +13,6 @@ class OscillatorBank
 {
 public:
     static constexpr int size = 8;
-    static constexpr int ringLength = size * StepCorrector::taps + size;
 
     /** Draws the lanes' noise seeds and start phases from the shared source: lanes 1..7 first,
         then lane 0 (the order the voice has always drawn them in). */
@@ -35,6 +34,18 @@ public:
     /** The instruction set the dispatch chose for this processor (e.g. "AVX2"). */
     static const char* simdTargetName() noexcept;
 
+    /** One source's pending step corrections for every lane (see StepCorrector), all lanes at
+        one shared index, so a sample reads and clears one row. A lane skipped while the others
+        run is parked: its column stays as it was and is turned round to the shared index when
+        the lane runs again. */
+    struct alignas (64) Ring
+    {
+        float slots[StepCorrector::taps][size];
+        std::int32_t index = 0;
+        std::uint32_t parked = 0;
+        std::int32_t parkedAt[size];
+    };
+
     struct alignas (64) Lanes
     {
         float phase[size], subPhase[size];
@@ -42,10 +53,7 @@ public:
         float pulseStep[size], subStep[size]; // frequency / rate, and half of it for the sub
         float pulsePolarity[size], subPolarity[size];
         std::uint32_t random[size];
-        // Pending step corrections (see StepCorrector): [lane * taps + tap], then one spare slot
-        // per lane that the lanes a sample skips write to instead.
-        float pulseRing[ringLength], sawRing[ringLength], subRing[ringLength];
-        std::int32_t pulseIndex[size], sawIndex[size], subIndex[size];
+        Ring pulse, saw, sub;
         float sampleRate = 44100.0f;
         float invSampleRate = 1.0f / 44100.0f;
     };
