@@ -10,7 +10,7 @@
 #include "engine/FastMath.h"
 #include "engine/KivRandom.h"
 
-#include <utility>
+#include <algorithm>
 
 #ifndef LUMORA_OSCILLATOR_BANK_ONCE
     #define LUMORA_OSCILLATOR_BANK_ONCE
@@ -26,14 +26,14 @@ struct Job
     bool pulseOn, sawOn, subOn;
     float subLevel;   // 0.8 of the sub-oscillator volume
     float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
+    const float* table;
 };
 
 /** Adds a step of height h at position p (table points after the sample's start) to one lane's
     ring, as StepCorrector::insertStep does; its first tap is left out, as it lands in the slot
     read last and cleared before anything reads it again. */
-inline void insertStep (OscillatorBank::Ring& ring, int lane, float h, float p) noexcept
+HWY_INLINE void insertStep (OscillatorBank::Ring& ring, const float* table, int lane, float h, float p) noexcept
 {
-    const float* table = StepCorrector::table().data();
     const int i0 = (int) p;
     const float t = p - (float) i0;
     for (int k = 1; k < StepCorrector::taps; ++k)
@@ -46,18 +46,18 @@ inline void insertStep (OscillatorBank::Ring& ring, int lane, float h, float p) 
 
 /** Runs the step inserts of the lanes whose bits are set (lane numbers from first), at
     positions pos[bit]. */
-inline void insertSteps (OscillatorBank::Ring& ring, int first, unsigned bits, float height, const float* pos) noexcept
+HWY_INLINE void insertSteps (OscillatorBank::Ring& ring, const float* table, int first, unsigned bits, float height, const float* pos) noexcept
 {
     for (; bits != 0; bits &= bits - 1)
     {
         const int bit = __builtin_ctz (bits);
-        insertStep (ring, first + bit, height, pos[bit]);
+        insertStep (ring, table, first + bit, height, pos[bit]);
     }
 }
 
 /** Before a sample that advances a source: lanes that run again after being parked are turned
     round to the shared index; lanes that stop running are parked. */
-inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
 {
     constexpr int mask = StepCorrector::taps - 1;
     for (unsigned bits = ring.parked & running; bits != 0; bits &= bits - 1)
@@ -78,6 +78,92 @@ inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
         ring.parkedAt[lane] = ring.index;
         ring.parked |= 1u << lane;
     }
+}
+
+inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+{
+    if (((ring.parked & running) | (~(ring.parked | running) & ((1u << OscillatorBank::size) - 1u))) != 0)
+        turnRing (ring, running);
+}
+
+/** Lane 0 alone, without the lanes' overhead: the same arithmetic as the SIMD path (and Dco). */
+inline float pulseLevel (float& phase, float& polarity, float f, float w, float d, float rate, OscillatorBank::Ring& ring, const float* table) noexcept
+{
+    if (phase >= 1.0f)
+    {
+        phase -= 1.0f;
+        polarity = 1.0f;
+        insertStep (ring, table, 0, 1.0f, phase * rate * StepCorrector::oversampling / f);
+    }
+    const float threshold = (1.0f - 2.0f * d) * w + d;
+    if (phase >= threshold && polarity == 1.0f)
+    {
+        polarity = -1.0f;
+        const float q = std::min ((phase - threshold) * rate / f, 1.0f);
+        insertStep (ring, table, 0, -1.0f, q * StepCorrector::oversampling);
+    }
+    return -0.5f * polarity;
+}
+
+inline float nextCorrection (OscillatorBank::Ring& ring) noexcept
+{
+    ring.slots[ring.index][0] = 0.0f;
+    return ring.slots[(ring.index + 1) & (StepCorrector::taps - 1)][0];
+}
+
+float processFirstLane (const Job& job) noexcept
+{
+    auto& L = *job.lanes;
+    const float rate = L.sampleRate;
+    const float pitch = job.pitches[0];
+    if (pitch != L.cachedPitch[0])
+    {
+        L.cachedPitch[0] = pitch;
+        const float f = std::min (440.0f * FastMath::pow2 (pitch / 12.0f - 5.75f), rate * 0.5f);
+        L.frequency[0] = f;
+        L.pulseStep[0] = f / rate;
+        L.subStep[0] = f * 0.5f / rate;
+    }
+
+    const float frequency = L.frequency[0];
+    const float inc = L.invSampleRate * frequency;
+    const float phase = L.phase[0] + inc;
+    const float subPhase = L.subPhase[0] + inc * 0.5f;
+    float out = 0.0f;
+
+    if (job.pulseOn)
+    {
+        float p = phase;
+        const float level = pulseLevel (p, L.pulsePolarity[0], frequency, job.width, L.pulseStep[0], rate, L.pulse, job.table);
+        out += level + nextCorrection (L.pulse);
+    }
+
+    if (job.sawOn)
+    {
+        float s = phase;
+        if (s >= 1.0f)
+        {
+            s -= 1.0f;
+            insertStep (L.saw, job.table, 0, 1.0f, s * rate * StepCorrector::oversampling / frequency);
+        }
+        out += s - 0.5f + inc * (1.0f - (float) StepCorrector::taps / 2.0f) + nextCorrection (L.saw);
+    }
+
+    if (job.subOn)
+    {
+        float p = subPhase;
+        const float level = pulseLevel (p, L.subPolarity[0], frequency * 0.5f, 0.5f, L.subStep[0], rate, L.sub, job.table);
+        const float b = level + nextCorrection (L.sub);
+        out = (out + job.subLevel * b) * 0.9f;
+    }
+
+    if (job.pulseOn)
+        out *= 0.9f;
+
+    L.phase[0] = phase >= 1.0f ? phase - 1.0f : phase;
+    L.subPhase[0] = subPhase >= 1.0f ? subPhase - 1.0f : subPhase;
+    const auto n = (std::int32_t) FastMath::nextRandom (L.random[0]);
+    return out + job.noiseLevel * (float) n;
 }
 } // namespace lumora_oscillator_bank
 #endif
@@ -117,7 +203,7 @@ HWY_INLINE unsigned bitsOf (DF df, hn::Mask<DF> m)
     polarity updated, steps inserted for the lanes in active; returns the level without its
     correction. */
 template <class DF, class VF = hn::Vec<DF>, class MF = hn::Mask<DF>>
-HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, OscillatorBank::Ring& ring, int first, float* scratch)
+HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, OscillatorBank::Ring& ring, const float* table, int first, float* scratch)
 {
     const VF one = hn::Set (df, 1.0f);
     const VF oversampling = hn::Set (df, StepCorrector::oversampling);
@@ -127,7 +213,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
     {
         hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
-        insertSteps (ring, first, bits, 1.0f, scratch);
+        insertSteps (ring, table, first, bits, 1.0f, scratch);
     }
 
     const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
@@ -137,7 +223,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     {
         const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
         hn::Store (hn::Mul (q, oversampling), df, scratch);
-        insertSteps (ring, first, bits, -1.0f, scratch);
+        insertSteps (ring, table, first, bits, -1.0f, scratch);
     }
     return hn::Mul (hn::Set (df, -0.5f), polarity);
 }
@@ -201,7 +287,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
             VF polarity = oldPolarity;
             VF p = phase;
-            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse, i, scratch);
+            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse, job.table, i, scratch);
             out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulse, i, active)));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
         }
@@ -213,7 +299,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
             {
                 hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
-                insertSteps (L.saw, i, bits, 1.0f, scratch);
+                insertSteps (L.saw, job.table, i, bits, 1.0f, scratch);
             }
             const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), nextCorrection (df, L.saw, i, active));
             out = hn::Add (out, ramp);
@@ -224,7 +310,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.subPolarity + i);
             VF polarity = oldPolarity;
             VF p = subPhase;
-            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub, i, scratch);
+            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub, job.table, i, scratch);
             const VF b = hn::Add (level, nextCorrection (df, L.sub, i, active));
             out = hn::Mul (hn::Add (out, hn::Mul (hn::Set (df, job.subLevel), b)), hn::Set (df, 0.9f));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.subPolarity + i);
@@ -248,14 +334,9 @@ HWY_INLINE void processLanes (DF df, const Job& job)
     }
 }
 
-/** One lane alone (no unison) takes single-lane vectors: the wide ones would cost the same work
-    eight times over. */
 void ProcessLanes (const Job& job)
 {
-    if (job.count == 1)
-        processLanes (hn::CappedTag<float, 1>(), job);
-    else
-        processLanes (hn::CappedTag<float, size>(), job);
+    processLanes (hn::CappedTag<float, size>(), job);
 }
 
 std::int64_t CurrentTarget() { return HWY_TARGET; }
@@ -282,6 +363,7 @@ OscillatorBank::OscillatorBank (float rate) noexcept
         lanes.pulsePolarity[lane] = 1.0f;
         lanes.subPolarity[lane] = 1.0f;
     }
+    lanes.stepTable = StepCorrector::table().data();
     for (auto* ring : { &lanes.pulse, &lanes.saw, &lanes.sub })
         for (auto& row : ring->slots)
             for (auto& slot : row)
@@ -324,20 +406,30 @@ void OscillatorBank::process (const float* pitches, int count, float envelope, c
 
     count = count < 1 ? 1 : (count > size ? size : count);
     const unsigned running = (1u << count) - 1u;
-    const std::pair<bool, Ring*> sources[] = { { settings.pulseOn, &lanes.pulse }, { settings.sawOn, &lanes.saw }, { settings.subOscOn, &lanes.sub } };
-    for (const auto& [on, ring] : sources)
-        if (on)
-            lumora_oscillator_bank::prepareRing (*ring, running);
+    if (settings.pulseOn)
+        lumora_oscillator_bank::prepareRing (lanes.pulse, running);
+    if (settings.sawOn)
+        lumora_oscillator_bank::prepareRing (lanes.saw, running);
+    if (settings.subOscOn)
+        lumora_oscillator_bank::prepareRing (lanes.sub, running);
 
     const lumora_oscillator_bank::Job job{ &lanes, pitches, out, count, width,
                                            settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
-                                           settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f };
-    HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
-    (job);
+                                           settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f,
+                                           lanes.stepTable };
+    if (count == 1)
+        out[0] = lumora_oscillator_bank::processFirstLane (job);
+    else
+        HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
+        (job);
 
-    for (const auto& [on, ring] : sources)
-        if (on)
-            ring->index = (ring->index + 1) & (StepCorrector::taps - 1);
+    constexpr int mask = StepCorrector::taps - 1;
+    if (settings.pulseOn)
+        lanes.pulse.index = (lanes.pulse.index + 1) & mask;
+    if (settings.sawOn)
+        lanes.saw.index = (lanes.saw.index + 1) & mask;
+    if (settings.subOscOn)
+        lanes.sub.index = (lanes.sub.index + 1) & mask;
 }
 
 const char* OscillatorBank::simdTargetName() noexcept

@@ -56,6 +56,7 @@ public:
         Ring pulse, saw, sub;
         float sampleRate = 44100.0f;
         float invSampleRate = 1.0f / 44100.0f;
+        const float* stepTable = nullptr;
     };
 
 private:
