@@ -16,7 +16,8 @@
 
 // Where a voice's time goes, one part at a time, per base-rate sample of one voice (12 voices'
 // worth per iteration, as the engine runs them): the filter as one voice computes it alone, the
-// same twelve filters side by side in SIMD lanes, their coefficients, and the oscillator.
+// same twelve filters side by side in SIMD lanes, their coefficients, and the oscillator alone and
+// in a voice's oscillator bank.
 namespace
 {
 constexpr int voices = 12;
