@@ -10,12 +10,14 @@
 #include "engine/HalfbandStage.h"
 #include "engine/KivRandom.h"
 #include "engine/LadderCore.h"
+#include "engine/OscillatorBank.h"
 #include "engine/VoiceFilter.h"
 #include "engine/VoiceFilterBank.h"
 
 // Where a voice's time goes, one part at a time, per base-rate sample of one voice (12 voices'
 // worth per iteration, as the engine runs them): the filter as one voice computes it alone, the
-// same twelve filters side by side in SIMD lanes, their coefficients, and the oscillator.
+// same twelve filters side by side in SIMD lanes, their coefficients, and the oscillator alone and
+// in a voice's oscillator bank.
 namespace
 {
 constexpr int voices = 12;
@@ -140,6 +142,38 @@ void oscillatorAllSources (benchmark::State& state)
     }
     perVoiceSample (state);
 }
+
+/** The same sources in each voice's oscillator bank, with 1 (no unison) to 8 lanes running; per
+    oscillator sample. */
+void oscillatorBank (benchmark::State& state)
+{
+    const int count = (int) state.range (0);
+    VoiceParameters::Oscillator settings;
+    settings.sawOn = settings.pulseOn = settings.subOscOn = true;
+    settings.subOscVolume = 1.0f;
+    settings.noiseVolume = 0.01f;
+    KivRandom::seed (1u);
+    std::vector<std::unique_ptr<OscillatorBank>> banks;
+    for (int v = 0; v < voices; ++v)
+        banks.push_back (std::make_unique<OscillatorBank> (rate));
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        int k = 0;
+        for (auto& bank : banks)
+        {
+            float pitches[OscillatorBank::size], out[OscillatorBank::size];
+            const float pitch = 48.0f + (float) (2 * k++);
+            for (int lane = 0; lane < OscillatorBank::size; ++lane)
+                pitches[lane] = pitch + 0.1f * (float) lane;
+            bank->process (pitches, count, 1.0f, settings, out);
+            for (int lane = 0; lane < count; ++lane)
+                sum += out[lane];
+        }
+        benchmark::DoNotOptimize (sum);
+    }
+    state.SetItemsProcessed (state.iterations() * voices * count);
+}
 } // namespace
 
 BENCHMARK (filterOneVoiceAtATime);
@@ -147,3 +181,4 @@ BENCHMARK (filterLanes)->Arg (12)->Arg (8)->Arg (4)->Arg (1);
 BENCHMARK (filterCoefficients);
 BENCHMARK (halfbandOneVoiceAtATime);
 BENCHMARK (oscillatorAllSources);
+BENCHMARK (oscillatorBank)->Arg (1)->Arg (7);

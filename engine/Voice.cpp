@@ -11,12 +11,6 @@
 
 namespace
 {
-template <size_t... I>
-std::array<Dco, sizeof...(I)> makeOscillators (float rate, EngineState& state, std::index_sequence<I...>) noexcept
-{
-    return { ((void) I, Dco (rate, state))... };
-}
-
 float blend (const MpeNoteState& s, float crossfade) noexcept
 {
     const float p = s.getPressure();
@@ -25,8 +19,7 @@ float blend (const MpeNoteState& s, float crossfade) noexcept
 } // namespace
 
 Voice::Voice (int index, float rate, EngineState& state, VoiceFilterBank& filterBank) noexcept
-    : unisonOscillators (makeOscillators (rate, state, std::make_index_sequence<numUnisonOscillators>())),
-      mainOscillator (rate, state),
+    : oscillators (rate),
       filters (filterBank),
       slotLeft (index),
       slotRight (index + 12),
@@ -53,9 +46,7 @@ void Voice::setDrift (float pitch, float attack, float decay, float releaseFacto
 
 void Voice::setSampleRate (float rate) noexcept
 {
-    mainOscillator.setSampleRate (rate);
-    for (auto& oscillator : unisonOscillators)
-        oscillator.setSampleRate (rate);
+    oscillators.setSampleRate (rate);
     filters.setSampleRate (rate);
     filters.clear (slotLeft);
     filters.clear (slotRight);
@@ -97,9 +88,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     if (gateRamp.isSilent())
     {
         gateRamp.active = true;
-        mainOscillator.resetForNote();
-        for (auto& oscillator : unisonOscillators)
-            oscillator.resetForNote();
+        oscillators.resetForNote();
         const float resonance = engineState.resonance;
         filters.resetForNote (slotLeft, resonance);
         filters.resetForNote (slotRight, resonance);
@@ -192,26 +181,29 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
         pitch = 60.0f;
 
     // Oscillators.
-    float s = 0.0f;
-    mainOscillator.process (s, pitch, e, state.oscillator);
-
     const int n = state.unisonVoices;
     const bool stereo = n >= 2;
+    const int count = stereo ? std::min (n, numUnisonOscillators) : 0;
+    const float d = state.unisonDetune;
+    float pitches[OscillatorBank::size];
+    float samples[OscillatorBank::size];
+    pitches[0] = pitch;
+    for (int j = 0; j < OscillatorBank::size - 1; ++j)
+        pitches[j + 1] = pitch + ((j & 1) == 0 ? (float) (j + 1) * d : -(float) j * d);
+    oscillators.process (pitches, 1 + count, e, state.oscillator, samples);
+
+    const float s = samples[0];
     float leftSignal = s;
     float rightSignal = 0.0f;
     if (stereo)
     {
         const float q = state.unisonSpread;
-        const float d = state.unisonDetune;
         float leftSum = (1.0f - q * q) * s;
         float rightSum = leftSum;
-        const int count = std::min (n, numUnisonOscillators);
         for (int j = 0; j < count; ++j)
         {
-            float sj = 0.0f;
+            const float sj = samples[j + 1];
             const bool even = (j & 1) == 0;
-            const float offset = even ? (float) (j + 1) * d : -(float) j * d;
-            unisonOscillators[(std::size_t) j].process (sj, pitch + offset, e, state.oscillator);
             leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
             rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
         }

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "engine/Dco.h"
 #include "engine/Envelope.h"
 #include "engine/GateRamp.h"
 #include "engine/Glide.h"
 #include "engine/LadderCore.h"
+#include "engine/OscillatorBank.h"
 #include "engine/ParameterSmoother.h"
 #include "engine/VoiceParameters.h"
 
@@ -69,8 +69,7 @@ private:
     template <typename State>
     float cutoffTarget (const State& state) const noexcept;
 
-    std::array<Dco, numUnisonOscillators> unisonOscillators;
-    Dco mainOscillator;
+    OscillatorBank oscillators; // lane 0 the main oscillator, lanes 1..7 the unison ones
     Envelope envelope;
     GateRamp gateRamp;
     Glide glide;

@@ -1,0 +1,439 @@
+// Compiled once per SIMD target; the processor picks the widest it has at run time.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "engine/OscillatorBank.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "engine/OscillatorBank.h"
+
+#include "engine/FastMath.h"
+#include "engine/KivRandom.h"
+
+#include <algorithm>
+
+#ifndef LUMORA_OSCILLATOR_BANK_ONCE
+    #define LUMORA_OSCILLATOR_BANK_ONCE
+namespace lumora_oscillator_bank
+{
+struct Job
+{
+    OscillatorBank::Lanes* lanes;
+    const float* pitches;
+    float* out;
+    int count;
+    float width; // pulse width this sample (shared by the lanes)
+    bool pulseOn, sawOn, subOn;
+    float subLevel;   // 0.8 of the sub-oscillator volume
+    float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
+    const float* table;
+};
+
+/** Adds a step of height h at position p (table points after the sample's start) to one lane's
+    ring, as StepCorrector::insertStep does; its first tap is left out, as it lands in the slot
+    read last and cleared before anything reads it again. */
+HWY_INLINE void insertStep (OscillatorBank::Ring& ring, const float* table, int lane, float h, float p) noexcept
+{
+    const int i0 = (int) p;
+    const float t = p - (float) i0;
+    for (int k = 1; k < StepCorrector::taps; ++k)
+    {
+        const int i = i0 + (int) StepCorrector::oversampling * k;
+        if (i + 1 < StepCorrector::tableLength)
+            ring.slots[(ring.index + k) & (StepCorrector::taps - 1)][lane] += h * (1.0f - (table[i] + (table[i + 1] - table[i]) * t));
+    }
+}
+
+/** Runs the step inserts of the lanes whose bits are set (lane numbers from first), at
+    positions pos[bit]. */
+HWY_INLINE void insertSteps (OscillatorBank::Ring& ring, const float* table, int first, unsigned bits, float height, const float* pos) noexcept
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int bit = __builtin_ctz (bits);
+        insertStep (ring, table, first + bit, height, pos[bit]);
+    }
+}
+
+/** Before a sample that advances a source: lanes that run again after being parked are turned
+    round to the shared index; lanes that stop running are parked. */
+void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+{
+    constexpr int mask = StepCorrector::taps - 1;
+    for (unsigned bits = ring.parked & running; bits != 0; bits &= bits - 1)
+    {
+        const int lane = __builtin_ctz (bits);
+        const int shift = (ring.index - ring.parkedAt[lane]) & mask;
+        float column[StepCorrector::taps];
+        for (int r = 0; r < StepCorrector::taps; ++r)
+            column[(r + shift) & mask] = ring.slots[r][lane];
+        for (int r = 0; r < StepCorrector::taps; ++r)
+            ring.slots[r][lane] = column[r];
+    }
+    ring.parked &= ~running;
+
+    for (unsigned bits = ~running & ~ring.parked & ((1u << OscillatorBank::size) - 1u); bits != 0; bits &= bits - 1)
+    {
+        const int lane = __builtin_ctz (bits);
+        ring.parkedAt[lane] = ring.index;
+        ring.parked |= 1u << lane;
+    }
+}
+
+inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+{
+    if (((ring.parked & running) | (~(ring.parked | running) & ((1u << OscillatorBank::size) - 1u))) != 0)
+        turnRing (ring, running);
+}
+
+/** Lane 0 alone, without the lanes' overhead: the same arithmetic as the SIMD path (and Dco). */
+inline float pulseLevel (float& phase, float& polarity, float f, float w, float d, float rate, OscillatorBank::Ring& ring, const float* table) noexcept
+{
+    if (phase >= 1.0f)
+    {
+        phase -= 1.0f;
+        polarity = 1.0f;
+        insertStep (ring, table, 0, 1.0f, phase * rate * StepCorrector::oversampling / f);
+    }
+    const float threshold = (1.0f - 2.0f * d) * w + d;
+    if (phase >= threshold && polarity == 1.0f)
+    {
+        polarity = -1.0f;
+        const float q = std::min ((phase - threshold) * rate / f, 1.0f);
+        insertStep (ring, table, 0, -1.0f, q * StepCorrector::oversampling);
+    }
+    return -0.5f * polarity;
+}
+
+inline float nextCorrection (OscillatorBank::Ring& ring) noexcept
+{
+    ring.slots[ring.index][0] = 0.0f;
+    return ring.slots[(ring.index + 1) & (StepCorrector::taps - 1)][0];
+}
+
+float processFirstLane (const Job& job) noexcept
+{
+    auto& L = *job.lanes;
+    const float rate = L.sampleRate;
+    const float pitch = job.pitches[0];
+    if (pitch != L.cachedPitch[0])
+    {
+        L.cachedPitch[0] = pitch;
+        const float f = std::min (440.0f * FastMath::pow2 (pitch / 12.0f - 5.75f), rate * 0.5f);
+        L.frequency[0] = f;
+        L.pulseStep[0] = f / rate;
+        L.subStep[0] = f * 0.5f / rate;
+    }
+
+    const float frequency = L.frequency[0];
+    const float inc = L.invSampleRate * frequency;
+    const float phase = L.phase[0] + inc;
+    const float subPhase = L.subPhase[0] + inc * 0.5f;
+    float out = 0.0f;
+
+    if (job.pulseOn)
+    {
+        float p = phase;
+        const float level = pulseLevel (p, L.pulsePolarity[0], frequency, job.width, L.pulseStep[0], rate, L.pulse, job.table);
+        out += level + nextCorrection (L.pulse);
+    }
+
+    if (job.sawOn)
+    {
+        float s = phase;
+        if (s >= 1.0f)
+        {
+            s -= 1.0f;
+            insertStep (L.saw, job.table, 0, 1.0f, s * rate * StepCorrector::oversampling / frequency);
+        }
+        out += s - 0.5f + inc * (1.0f - (float) StepCorrector::taps / 2.0f) + nextCorrection (L.saw);
+    }
+
+    if (job.subOn)
+    {
+        float p = subPhase;
+        const float level = pulseLevel (p, L.subPolarity[0], frequency * 0.5f, 0.5f, L.subStep[0], rate, L.sub, job.table);
+        const float b = level + nextCorrection (L.sub);
+        out = (out + job.subLevel * b) * 0.9f;
+    }
+
+    if (job.pulseOn)
+        out *= 0.9f;
+
+    L.phase[0] = phase >= 1.0f ? phase - 1.0f : phase;
+    L.subPhase[0] = subPhase >= 1.0f ? subPhase - 1.0f : subPhase;
+    const auto n = (std::int32_t) FastMath::nextRandom (L.random[0]);
+    return out + job.noiseLevel * (float) n;
+}
+} // namespace lumora_oscillator_bank
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace lumora_oscillator_bank
+{
+namespace HWY_NAMESPACE
+{
+namespace hn = hwy::HWY_NAMESPACE;
+constexpr int size = OscillatorBank::size;
+
+/** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
+template <class DF>
+HWY_INLINE hn::Vec<DF> pow2 (DF df, hn::Vec<DF> x)
+{
+    using VF = hn::Vec<DF>;
+    const hn::RebindToSigned<DF> di;
+    const VF one = hn::Set (df, 1.0f);
+    x = hn::Min (hn::Max (x, hn::Set (df, -126.0f)), hn::Set (df, 127.0f));
+    VF z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
+    z = hn::IfThenElse (hn::Lt (x, hn::Zero (df)), hn::Add (z, one), z);
+    const VF t = hn::Sub (hn::Add (hn::Add (x, hn::Set (df, 121.274055f)), hn::Div (hn::Set (df, 27.728024f), hn::Sub (hn::Set (df, 4.8425255f), z))),
+                          hn::Mul (hn::Set (df, 1.4901291f), z));
+    return hn::BitCast (df, hn::ConvertTo (di, hn::Mul (hn::Set (df, 8388608.0f), t)));
+}
+
+template <class DF>
+HWY_INLINE unsigned bitsOf (DF df, hn::Mask<DF> m)
+{
+    uint8_t bits[8] = {};
+    hn::StoreMaskBits (df, m, bits);
+    return bits[0];
+}
+
+/** One band-limited pulse sample per lane (see PulseGenerator::step): phase in (wrapped here),
+    polarity updated, steps inserted for the lanes in active; returns the level without its
+    correction. */
+template <class DF, class VF = hn::Vec<DF>, class MF = hn::Mask<DF>>
+HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, OscillatorBank::Ring& ring, const float* table, int first, float* scratch)
+{
+    const VF one = hn::Set (df, 1.0f);
+    const VF oversampling = hn::Set (df, StepCorrector::oversampling);
+    const MF wrap = hn::Ge (phase, one);
+    phase = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
+    polarity = hn::IfThenElse (wrap, one, polarity);
+    if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
+    {
+        hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
+        insertSteps (ring, table, first, bits, 1.0f, scratch);
+    }
+
+    const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
+    const MF fall = hn::And (hn::Ge (phase, threshold), hn::Eq (polarity, one));
+    polarity = hn::IfThenElse (fall, hn::Set (df, -1.0f), polarity);
+    if (const unsigned bits = bitsOf (df, hn::And (fall, active)); bits != 0)
+    {
+        const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
+        hn::Store (hn::Mul (q, oversampling), df, scratch);
+        insertSteps (ring, table, first, bits, -1.0f, scratch);
+    }
+    return hn::Mul (hn::Set (df, -0.5f), polarity);
+}
+
+/** Each lane's next correction (see StepCorrector::nextCorrection): the row read last time is
+    cleared for the running lanes, and the next one read; the caller moves the index on. */
+template <class DF, class MF = hn::Mask<DF>>
+HWY_INLINE hn::Vec<DF> nextCorrection (DF df, OscillatorBank::Ring& ring, int first, MF active)
+{
+    float* last = ring.slots[ring.index] + first;
+    hn::Store (hn::IfThenElse (active, hn::Zero (df), hn::Load (df, last)), df, last);
+    return hn::Load (df, ring.slots[(ring.index + 1) & (StepCorrector::taps - 1)] + first);
+}
+
+template <class DF>
+HWY_INLINE void processLanes (DF df, const Job& job)
+{
+    using VF = hn::Vec<DF>;
+    using MF = hn::Mask<DF>;
+    const hn::RebindToUnsigned<DF> du;
+    const hn::RebindToSigned<DF> di;
+    auto& L = *job.lanes;
+    const VF one = hn::Set (df, 1.0f);
+    const VF half = hn::Set (df, 0.5f);
+    const VF rate = hn::Set (df, L.sampleRate);
+    const int count = job.count;
+    HWY_ALIGN float scratch[size] = {};
+
+    for (int i = 0; i < count; i += (int) hn::Lanes (df))
+    {
+        const MF active = hn::FirstN (df, (size_t) (count - i));
+
+        // The frequency only follows a changed pitch.
+        const VF pitch = hn::LoadU (df, job.pitches + i);
+        VF frequency = hn::Load (df, L.frequency + i);
+        VF pulseStep = hn::Load (df, L.pulseStep + i);
+        VF subStep = hn::Load (df, L.subStep + i);
+        const VF cached = hn::Load (df, L.cachedPitch + i);
+        const MF changed = hn::And (hn::Ne (pitch, cached), active);
+        if (! hn::AllFalse (df, changed))
+        {
+            const VF f = hn::Min (hn::Mul (hn::Set (df, 440.0f), pow2 (df, hn::Sub (hn::Div (pitch, hn::Set (df, 12.0f)), hn::Set (df, 5.75f)))), hn::Mul (rate, half));
+            frequency = hn::IfThenElse (changed, f, frequency);
+            pulseStep = hn::IfThenElse (changed, hn::Div (f, rate), pulseStep);
+            subStep = hn::IfThenElse (changed, hn::Div (hn::Mul (f, half), rate), subStep);
+            hn::Store (hn::IfThenElse (changed, pitch, cached), df, L.cachedPitch + i);
+            hn::Store (frequency, df, L.frequency + i);
+            hn::Store (pulseStep, df, L.pulseStep + i);
+            hn::Store (subStep, df, L.subStep + i);
+        }
+
+        const VF oldPhase = hn::Load (df, L.phase + i);
+        const VF oldSubPhase = hn::Load (df, L.subPhase + i);
+        const VF inc = hn::Mul (hn::Set (df, L.invSampleRate), frequency);
+        const VF phase = hn::Add (oldPhase, inc);
+        const VF subPhase = hn::Add (oldSubPhase, hn::Mul (inc, half));
+        VF out = hn::Zero (df);
+
+        if (job.pulseOn)
+        {
+            const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
+            VF polarity = oldPolarity;
+            VF p = phase;
+            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse, job.table, i, scratch);
+            out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulse, i, active)));
+            hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
+        }
+
+        if (job.sawOn)
+        {
+            const MF wrap = hn::Ge (phase, one);
+            const VF s = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
+            if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
+            {
+                hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
+                insertSteps (L.saw, job.table, i, bits, 1.0f, scratch);
+            }
+            const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), nextCorrection (df, L.saw, i, active));
+            out = hn::Add (out, ramp);
+        }
+
+        if (job.subOn)
+        {
+            const VF oldPolarity = hn::Load (df, L.subPolarity + i);
+            VF polarity = oldPolarity;
+            VF p = subPhase;
+            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub, job.table, i, scratch);
+            const VF b = hn::Add (level, nextCorrection (df, L.sub, i, active));
+            out = hn::Mul (hn::Add (out, hn::Mul (hn::Set (df, job.subLevel), b)), hn::Set (df, 0.9f));
+            hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.subPolarity + i);
+        }
+
+        if (job.pulseOn)
+            out = hn::Mul (out, hn::Set (df, 0.9f));
+
+        const VF wrappedPhase = hn::IfThenElse (hn::Ge (phase, one), hn::Sub (phase, one), phase);
+        const VF wrappedSubPhase = hn::IfThenElse (hn::Ge (subPhase, one), hn::Sub (subPhase, one), subPhase);
+        hn::Store (hn::IfThenElse (active, wrappedPhase, oldPhase), df, L.phase + i);
+        hn::Store (hn::IfThenElse (active, wrappedSubPhase, oldSubPhase), df, L.subPhase + i);
+
+        const auto oldRandom = hn::Load (du, L.random + i);
+        const auto random = hn::Mul (oldRandom, hn::Set (du, 16807u));
+        hn::Store (hn::IfThenElse (hn::RebindMask (du, active), random, oldRandom), du, L.random + i);
+        const VF noise = hn::ConvertTo (df, hn::BitCast (di, random));
+        out = hn::Add (out, hn::Mul (hn::Set (df, job.noiseLevel), noise));
+
+        hn::StoreU (out, df, job.out + i);
+    }
+}
+
+void ProcessLanes (const Job& job)
+{
+    processLanes (hn::CappedTag<float, size>(), job);
+}
+
+std::int64_t CurrentTarget() { return HWY_TARGET; }
+} // namespace HWY_NAMESPACE
+} // namespace lumora_oscillator_bank
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace lumora_oscillator_bank
+{
+HWY_EXPORT (ProcessLanes);
+HWY_EXPORT (CurrentTarget);
+} // namespace lumora_oscillator_bank
+
+OscillatorBank::OscillatorBank (float rate) noexcept
+{
+    for (int step = 1; step <= size; ++step)
+    {
+        const int lane = step % size;
+        const auto r = (std::uint32_t) KivRandom::next();
+        lanes.random[lane] = r == 0 ? 16807u : 16807u * r;
+        const auto u = FastMath::nextRandom (lanes.random[lane]);
+        lanes.phase[lane] = (float) (u & 0x7fffffffu) / 4294967296.0f;
+        lanes.pulsePolarity[lane] = 1.0f;
+        lanes.subPolarity[lane] = 1.0f;
+    }
+    lanes.stepTable = StepCorrector::table().data();
+    for (auto* ring : { &lanes.pulse, &lanes.saw, &lanes.sub })
+        for (auto& row : ring->slots)
+            for (auto& slot : row)
+                slot = 0.0f;
+    setSampleRate (rate);
+}
+
+void OscillatorBank::setSampleRate (float rate) noexcept
+{
+    lanes.sampleRate = rate;
+    resetForNote();
+}
+
+void OscillatorBank::resetForNote() noexcept
+{
+    lanes.invSampleRate = 1.0f / lanes.sampleRate;
+    for (int lane = 0; lane < size; ++lane)
+    {
+        lanes.cachedPitch[lane] = -1.0f;
+        lanes.frequency[lane] = 0.0f;
+        lanes.pulseStep[lane] = 0.0f;
+        lanes.subStep[lane] = 0.0f;
+        lanes.subPhase[lane] = lanes.phase[lane] * 0.5f + 0.249f;
+    }
+}
+
+void OscillatorBank::process (const float* pitches, int count, float envelope, const VoiceParameters::Oscillator& settings, float* out) noexcept
+{
+    float width = 0.5f;
+    const float amount = settings.pwmAmount;
+    if (settings.pulseOn && amount > 0.0f)
+    {
+        switch ((int) settings.pwmMode)
+        {
+            case 0: width = 0.495f - 0.49f * envelope * amount; break;
+            case 1: width = 0.495f - 0.47f * amount; break;
+            default: width = 0.495f - (0.245f * settings.lfoTriangle + 0.245f) * amount; break;
+        }
+    }
+
+    count = count < 1 ? 1 : (count > size ? size : count);
+    const unsigned running = (1u << count) - 1u;
+    if (settings.pulseOn)
+        lumora_oscillator_bank::prepareRing (lanes.pulse, running);
+    if (settings.sawOn)
+        lumora_oscillator_bank::prepareRing (lanes.saw, running);
+    if (settings.subOscOn)
+        lumora_oscillator_bank::prepareRing (lanes.sub, running);
+
+    const lumora_oscillator_bank::Job job{ &lanes, pitches, out, count, width,
+                                           settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
+                                           settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f,
+                                           lanes.stepTable };
+    if (count == 1)
+        out[0] = lumora_oscillator_bank::processFirstLane (job);
+    else
+        HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
+        (job);
+
+    constexpr int mask = StepCorrector::taps - 1;
+    if (settings.pulseOn)
+        lanes.pulse.index = (lanes.pulse.index + 1) & mask;
+    if (settings.sawOn)
+        lanes.saw.index = (lanes.saw.index + 1) & mask;
+    if (settings.subOscOn)
+        lanes.sub.index = (lanes.sub.index + 1) & mask;
+}
+
+const char* OscillatorBank::simdTargetName() noexcept
+{
+    return hwy::TargetName (HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::CurrentTarget)());
+}
+#endif
