@@ -181,13 +181,13 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     else
         glide.moveTowards (target);
 
-    bendSmoother.stepTowards (state.benderRange * state.pitchWheel);
+    bendSmoother.stepTowards (state.bendTarget);
     const float base = (glide.glidePitch + bendSmoother.value + tuning.detuneOffset) * driftPitch;
 
     const auto& settings = noteState->getSettings();
     const float x2 = blend (*noteState, settings.crossfade2);
-    const float vibrato = 6.0f * (state.modWheelToDco * state.lfoTriangle * (x2 + state.modWheel + pressure) + state.dcoLfoAmount * state.lfoOutput);
-    float pitch = base + state.fineTune + state.octaveShift + (float) (int) state.keyTranspose + vibrato;
+    const float vibrato = 6.0f * (state.wheelVibrato * (x2 + state.modWheel + pressure) + state.lfoVibrato);
+    float pitch = base + state.fineTune + state.octaveShift + state.transpose + vibrato;
     if (! std::isfinite (pitch))
         pitch = 60.0f;
 
@@ -234,10 +234,8 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
 
     // Filter cutoff control.
     cutoffSmoother.stepTowards (cutoffTarget (state));
-    float envelopeAmount = (state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * (float) envelope.level;
-    if (! state.filterEnvelopePositive)
-        envelopeAmount = -envelopeAmount;
-    const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.filterLfoAmount * state.lfoFilterOutput
+    const float envelopeAmount = state.envelopeSign * ((state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * e);
+    const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.lfoCutoff
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
     const float resonance = state.resonance;
 
