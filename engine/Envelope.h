@@ -37,19 +37,28 @@ struct Envelope
     /** One sample; a, d, r are the attack, decay and release products, held whether the note is held. */
     float step (float a, float d, float r, float sustainLevel, bool held) noexcept
     {
-        if (a != lastAttack)
-            setAttack (a);
-        if (d != lastDecay)
-            setDecay (d);
-        if (r != lastRelease)
-            setRelease (r);
+        return step ([a]
+                     { return a; },
+                     [d]
+                     { return d; },
+                     [r]
+                     { return r; },
+                     sustainLevel, held);
+    }
 
+    /** The same with the products given as functions: only the running phase's product is formed
+        and checked for a change (the others are when their phase runs, with the same result). */
+    template <typename AttackFn, typename DecayFn, typename ReleaseFn>
+    float step (AttackFn attackProduct, DecayFn decayProduct, ReleaseFn releaseProduct, float sustainLevel, bool held) noexcept
+    {
         if (! held)
             state = release;
 
         switch (state)
         {
             case attack:
+                if (const float a = attackProduct(); a != lastAttack)
+                    setAttack (a);
                 level = level * attackMul + attackAdd;
                 if (level >= 1.0)
                     state = decaySustain;
@@ -57,6 +66,8 @@ struct Envelope
 
             case decaySustain:
             {
+                if (const float d = decayProduct(); d != lastDecay)
+                    setDecay (d);
                 const double s = sustainLevel;
                 const bool fast = level < 0.975;
                 const double mul = fast ? decayMul : decaySlowMul;
@@ -68,6 +79,8 @@ struct Envelope
             }
 
             case release:
+                if (const float r = releaseProduct(); r != lastRelease)
+                    setRelease (r);
                 level = level >= 0.15 ? level * releaseMul : level * releaseTailMul + releaseTailAdd;
                 if (level <= 0.0)
                 {

@@ -159,10 +159,14 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     float e = 0.0f;
     if (held || envelope.state != Envelope::idle)
     {
-        const float a = driftAttack * state.attackTime * tuning.attackFactor;
-        const float d = driftDecay * state.decayTime * tuning.decayFactor;
-        const float r = driftRelease * state.releaseTime * tuning.releaseFactor;
-        e = envelope.step (a, d, r, state.sustainLevel, held);
+        e = envelope.step ([&]
+                           { return driftAttack * state.attackTime * tuning.attackFactor; },
+                           [&]
+                           { return driftDecay * state.decayTime * tuning.decayFactor; },
+                           [&]
+                           { return driftRelease * state.releaseTime * tuning.releaseFactor; },
+                           state.sustainLevel,
+                           held);
     }
 
     if (gateRamp.isSilent() || state.engineOff)
@@ -252,10 +256,10 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     return held;
 }
 
-void Voice::finishSample (const VoiceParameters& state, float& left, float& right) noexcept
+Voice::Output Voice::finishSample (const VoiceParameters& state) noexcept
 {
     if (! filtering)
-        return;
+        return {};
 
     const bool stereo = stereoNow;
     const float e = envelopeNow;
@@ -290,7 +294,6 @@ void Voice::finishSample (const VoiceParameters& state, float& left, float& righ
     const float ramp = gateRamp.level;
     const float outLeft = filteredLeft * volume * ramp;
     const auto gains = tuning.panGains.load();
-    left += outLeft * gains.left;
     const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
-    right += outRight * gains.right;
+    return { outLeft * gains.left, outRight * gains.right };
 }
