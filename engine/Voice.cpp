@@ -148,10 +148,14 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     float e = 0.0f;
     if (held || envelope.state != Envelope::idle)
     {
-        const float a = driftAttack * state.attackTime * tuning.attackFactor;
-        const float d = driftDecay * state.decayTime * tuning.decayFactor;
-        const float r = driftRelease * state.releaseTime * tuning.releaseFactor;
-        e = envelope.step (a, d, r, state.sustainLevel, held);
+        e = envelope.step ([&]
+                           { return driftAttack * state.attackTime * tuning.attackFactor; },
+                           [&]
+                           { return driftDecay * state.decayTime * tuning.decayFactor; },
+                           [&]
+                           { return driftRelease * state.releaseTime * tuning.releaseFactor; },
+                           state.sustainLevel,
+                           held);
     }
 
     if (gateRamp.isSilent() || state.engineOff)
@@ -170,13 +174,13 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     else
         glide.moveTowards (target);
 
-    bendSmoother.stepTowards (state.benderRange * state.pitchWheel);
+    bendSmoother.stepTowards (state.bendTarget);
     const float base = (glide.glidePitch + bendSmoother.value + tuning.detuneOffset) * driftPitch;
 
     const auto& settings = noteState->getSettings();
     const float x2 = blend (*noteState, settings.crossfade2);
-    const float vibrato = 6.0f * (state.modWheelToDco * state.lfoTriangle * (x2 + state.modWheel + pressure) + state.dcoLfoAmount * state.lfoOutput);
-    float pitch = base + state.fineTune + state.octaveShift + (float) (int) state.keyTranspose + vibrato;
+    const float vibrato = 6.0f * (state.wheelVibrato * (x2 + state.modWheel + pressure) + state.lfoVibrato);
+    float pitch = base + state.fineTune + state.octaveShift + state.transpose + vibrato;
     if (! std::isfinite (pitch))
         pitch = 60.0f;
 
@@ -226,10 +230,8 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
 
     // Filter cutoff control.
     cutoffSmoother.stepTowards (cutoffTarget (state));
-    float envelopeAmount = (state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * (float) envelope.level;
-    if (! state.filterEnvelopePositive)
-        envelopeAmount = -envelopeAmount;
-    const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.filterLfoAmount * state.lfoFilterOutput
+    const float envelopeAmount = state.envelopeSign * ((state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * e);
+    const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.lfoCutoff
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
     const float resonance = state.resonance;
 
@@ -246,10 +248,10 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     return held;
 }
 
-void Voice::finishSample (const VoiceParameters& state, float& left, float& right) noexcept
+Voice::Output Voice::finishSample (const VoiceParameters& state) noexcept
 {
     if (! filtering)
-        return;
+        return {};
 
     const bool stereo = stereoNow;
     const float e = envelopeNow;
@@ -284,7 +286,6 @@ void Voice::finishSample (const VoiceParameters& state, float& left, float& righ
     const float ramp = gateRamp.level;
     const float outLeft = filteredLeft * volume * ramp;
     const auto gains = tuning.panGains.load();
-    left += outLeft * gains.left;
     const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
-    right += outRight * gains.right;
+    return { outLeft * gains.left, outRight * gains.right };
 }

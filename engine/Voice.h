@@ -35,8 +35,15 @@ public:
         which go into the bank. Returns whether the note is held (gate or pedal). */
     bool beginSample (const VoiceParameters& parameters) noexcept;
 
-    /** Second half, after the bank has run: adds the amplified filter outputs to left and right. */
-    void finishSample (const VoiceParameters& parameters, float& left, float& right) noexcept;
+    /** What a voice adds to the output in one sample. */
+    struct Output
+    {
+        float left = 0.0f, right = 0.0f;
+    };
+
+    /** Second half, after the bank has run: the amplified filter outputs (zero when the voice did
+        not sound). Returned by value so the caller sums the voices in registers. */
+    Output finishSample (const VoiceParameters& parameters) noexcept;
 
     /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
     bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }

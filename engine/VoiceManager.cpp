@@ -205,7 +205,15 @@ bool VoiceManager::renderVoices (float& left, float& right) noexcept
     for (auto& voice : voices)
         any = voice->beginSample (parameters) || any;
     filters->process();
+    // A voice that did not sound adds +0, which changes no sum (the sums start at +0, so never hold -0).
+    float sumLeft = left, sumRight = right;
     for (auto& voice : voices)
-        voice->finishSample (parameters, left, right);
+    {
+        const auto out = voice->finishSample (parameters);
+        sumLeft += out.left;
+        sumRight += out.right;
+    }
+    left = sumLeft;
+    right = sumRight;
     return any;
 }

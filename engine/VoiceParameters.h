@@ -49,6 +49,14 @@ struct VoiceParameters
     float velocityToEnvelope = 0.0f, filterEnvelopeAmount = 0.0f, filterLfoAmount = 0.0f, filterKeyFollow = 0.0f;
     float filterCutoff = 0.0f, resonance = 0.0f, velocityToVolume = 0.0f;
 
+    // Products every voice needs, formed once per sample (the same operations each voice did).
+    float bendTarget = 0.0f;   // benderRange * pitchWheel
+    float wheelVibrato = 0.0f; // modWheelToDco * lfoTriangle
+    float lfoVibrato = 0.0f;   // dcoLfoAmount * lfoOutput
+    float transpose = 0.0f;    // keyTranspose in semitones
+    float lfoCutoff = 0.0f;    // filterLfoAmount * lfoFilterOutput
+    float envelopeSign = 1.0f; // +1 or -1 by filterEnvelopePositive
+
     void readFrom (const EngineState& s) noexcept
     {
         oscillator.readFrom (s);
@@ -83,5 +91,12 @@ struct VoiceParameters
         filterCutoff = s.filterCutoff;
         resonance = s.resonance;
         velocityToVolume = s.velocityToVolume;
+
+        bendTarget = benderRange * pitchWheel;
+        wheelVibrato = modWheelToDco * lfoTriangle;
+        lfoVibrato = dcoLfoAmount * lfoOutput;
+        transpose = (float) keyTranspose;
+        lfoCutoff = filterLfoAmount * lfoFilterOutput;
+        envelopeSign = filterEnvelopePositive ? 1.0f : -1.0f;
     }
 };

@@ -18,13 +18,6 @@ void MpeNoteState::setSampleRate (float rate) noexcept
     pitch = 0.0f;
 }
 
-void MpeNoteState::advance() noexcept
-{
-    timbre.step (timbreTarget);
-    pressure.step (pressureTarget);
-    pitch = (pitch * pitchWeight + pitchTarget) * pitchCoef;
-}
-
 void MpeNoteState::beginNoteSetup() noexcept
 {
     settingUp = true;

@@ -18,8 +18,13 @@ public:
 
     void setSampleRate (float rate) noexcept;
 
-    /** One sample of smoothing; audio thread. */
-    void advance() noexcept;
+    /** One sample of smoothing; audio thread. Inline: every sounding voice calls it per sample. */
+    void advance() noexcept
+    {
+        timbre.step (timbreTarget);
+        pressure.step (pressureTarget);
+        pitch = (pitch * pitchWeight + pitchTarget) * pitchCoef;
+    }
 
     /** Start of a note: rise and fall from the settings, every value and target back to 0, and
         the setters write through to the smoothed values until endNoteSetup(). */
