@@ -57,7 +57,7 @@ HWY_INLINE void insertSteps (OscillatorBank::Ring& ring, const float* table, int
 
 /** Before a sample that advances a source: lanes that run again after being parked are turned
     round to the shared index; lanes that stop running are parked. */
-void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+static void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
 {
     constexpr int mask = StepCorrector::taps - 1;
     for (unsigned bits = ring.parked & running; bits != 0; bits &= bits - 1)
@@ -111,7 +111,7 @@ inline float nextCorrection (OscillatorBank::Ring& ring) noexcept
     return ring.slots[(ring.index + 1) & (StepCorrector::taps - 1)][0];
 }
 
-float processFirstLane (const Job& job) noexcept
+static float processFirstLane (const Job& job) noexcept
 {
     auto& L = *job.lanes;
     const float rate = L.sampleRate;
@@ -334,12 +334,12 @@ HWY_INLINE void processLanes (DF df, const Job& job)
     }
 }
 
-void ProcessLanes (const Job& job)
+static void ProcessLanes (const Job& job)
 {
     processLanes (hn::CappedTag<float, size>(), job);
 }
 
-std::int64_t CurrentTarget() { return HWY_TARGET; }
+static std::int64_t CurrentTarget() { return HWY_TARGET; }
 } // namespace HWY_NAMESPACE
 } // namespace lumora_oscillator_bank
 HWY_AFTER_NAMESPACE();
