@@ -57,7 +57,7 @@ HWY_INLINE void insertSteps (OscillatorBank::Ring& ring, const float* table, int
 
 /** Before a sample that advances a source: lanes that run again after being parked are turned
     round to the shared index; lanes that stop running are parked. */
-void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+static void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
 {
     constexpr int mask = StepCorrector::taps - 1;
     for (unsigned bits = ring.parked & running; bits != 0; bits &= bits - 1)
@@ -82,40 +82,72 @@ void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
 
 inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
 {
+    if (ring.soloed)
+    {
+        constexpr int mask = StepCorrector::taps - 1;
+        const int shift = ring.index - ring.soloIndex;
+        for (int r = 0; r < StepCorrector::taps; ++r)
+            ring.slots[(r + shift) & mask][0] = ring.solo[r];
+        ring.soloed = false;
+    }
     if (((ring.parked & running) | (~(ring.parked | running) & ((1u << OscillatorBank::size) - 1u))) != 0)
         turnRing (ring, running);
 }
 
-/** Lane 0 alone, without the lanes' overhead: the same arithmetic as the SIMD path (and Dco). */
+/** Lane 0 alone, without the lanes' overhead and with its corrections in one piece: the same
+    arithmetic as the SIMD path (and Dco). */
+inline void soloStep (OscillatorBank::Ring& ring, const float* table, float h, float p) noexcept
+{
+    const int i0 = (int) p;
+    const float t = p - (float) i0;
+    for (int k = 1; k < StepCorrector::taps; ++k)
+    {
+        const int i = i0 + (int) StepCorrector::oversampling * k;
+        if (i + 1 < StepCorrector::tableLength)
+            ring.solo[(ring.soloIndex + k) & (StepCorrector::taps - 1)] += h * (1.0f - (table[i] + (table[i + 1] - table[i]) * t));
+    }
+}
+
+inline void beginSolo (OscillatorBank::Ring& ring) noexcept
+{
+    if (! ring.soloed)
+    {
+        for (int r = 0; r < StepCorrector::taps; ++r)
+            ring.solo[r] = ring.slots[r][0];
+        ring.soloIndex = ring.index;
+        ring.soloed = true;
+    }
+}
+
 inline float pulseLevel (float& phase, float& polarity, float f, float w, float d, float rate, OscillatorBank::Ring& ring, const float* table) noexcept
 {
     if (phase >= 1.0f)
     {
         phase -= 1.0f;
         polarity = 1.0f;
-        insertStep (ring, table, 0, 1.0f, phase * rate * StepCorrector::oversampling / f);
+        soloStep (ring, table, 1.0f, phase * rate * StepCorrector::oversampling / f);
     }
     const float threshold = (1.0f - 2.0f * d) * w + d;
     if (phase >= threshold && polarity == 1.0f)
     {
         polarity = -1.0f;
         const float q = std::min ((phase - threshold) * rate / f, 1.0f);
-        insertStep (ring, table, 0, -1.0f, q * StepCorrector::oversampling);
+        soloStep (ring, table, -1.0f, q * StepCorrector::oversampling);
     }
     return -0.5f * polarity;
 }
 
 inline float nextCorrection (OscillatorBank::Ring& ring) noexcept
 {
-    ring.slots[ring.index][0] = 0.0f;
-    return ring.slots[(ring.index + 1) & (StepCorrector::taps - 1)][0];
+    ring.solo[ring.soloIndex] = 0.0f;
+    ring.soloIndex = (ring.soloIndex + 1) & (StepCorrector::taps - 1);
+    return ring.solo[ring.soloIndex];
 }
 
-float processFirstLane (const Job& job) noexcept
+static float processFirstLane (OscillatorBank::Lanes& L, float pitch, float width, const VoiceParameters::Oscillator& settings) noexcept
 {
-    auto& L = *job.lanes;
+    const float* table = L.stepTable;
     const float rate = L.sampleRate;
-    const float pitch = job.pitches[0];
     if (pitch != L.cachedPitch[0])
     {
         L.cachedPitch[0] = pitch;
@@ -131,39 +163,42 @@ float processFirstLane (const Job& job) noexcept
     const float subPhase = L.subPhase[0] + inc * 0.5f;
     float out = 0.0f;
 
-    if (job.pulseOn)
+    if (settings.pulseOn)
     {
+        beginSolo (L.pulse);
         float p = phase;
-        const float level = pulseLevel (p, L.pulsePolarity[0], frequency, job.width, L.pulseStep[0], rate, L.pulse, job.table);
+        const float level = pulseLevel (p, L.pulsePolarity[0], frequency, width, L.pulseStep[0], rate, L.pulse, table);
         out += level + nextCorrection (L.pulse);
     }
 
-    if (job.sawOn)
+    if (settings.sawOn)
     {
+        beginSolo (L.saw);
         float s = phase;
         if (s >= 1.0f)
         {
             s -= 1.0f;
-            insertStep (L.saw, job.table, 0, 1.0f, s * rate * StepCorrector::oversampling / frequency);
+            soloStep (L.saw, table, 1.0f, s * rate * StepCorrector::oversampling / frequency);
         }
         out += s - 0.5f + inc * (1.0f - (float) StepCorrector::taps / 2.0f) + nextCorrection (L.saw);
     }
 
-    if (job.subOn)
+    if (settings.subOscOn)
     {
+        beginSolo (L.sub);
         float p = subPhase;
-        const float level = pulseLevel (p, L.subPolarity[0], frequency * 0.5f, 0.5f, L.subStep[0], rate, L.sub, job.table);
+        const float level = pulseLevel (p, L.subPolarity[0], frequency * 0.5f, 0.5f, L.subStep[0], rate, L.sub, table);
         const float b = level + nextCorrection (L.sub);
-        out = (out + job.subLevel * b) * 0.9f;
+        out = (out + 0.8f * settings.subOscVolume * b) * 0.9f;
     }
 
-    if (job.pulseOn)
+    if (settings.pulseOn)
         out *= 0.9f;
 
     L.phase[0] = phase >= 1.0f ? phase - 1.0f : phase;
     L.subPhase[0] = subPhase >= 1.0f ? subPhase - 1.0f : subPhase;
     const auto n = (std::int32_t) FastMath::nextRandom (L.random[0]);
-    return out + job.noiseLevel * (float) n;
+    return out + (settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f) * (float) n;
 }
 } // namespace lumora_oscillator_bank
 #endif
@@ -334,12 +369,12 @@ HWY_INLINE void processLanes (DF df, const Job& job)
     }
 }
 
-void ProcessLanes (const Job& job)
+static void ProcessLanes (const Job& job)
 {
     processLanes (hn::CappedTag<float, size>(), job);
 }
 
-std::int64_t CurrentTarget() { return HWY_TARGET; }
+static std::int64_t CurrentTarget() { return HWY_TARGET; }
 } // namespace HWY_NAMESPACE
 } // namespace lumora_oscillator_bank
 HWY_AFTER_NAMESPACE();
@@ -404,7 +439,13 @@ void OscillatorBank::process (const float* pitches, int count, float envelope, c
         }
     }
 
-    count = count < 1 ? 1 : (count > size ? size : count);
+    if (count <= 1)
+    {
+        out[0] = lumora_oscillator_bank::processFirstLane (lanes, pitches[0], width, settings);
+        return;
+    }
+
+    count = count > size ? size : count;
     const unsigned running = (1u << count) - 1u;
     if (settings.pulseOn)
         lumora_oscillator_bank::prepareRing (lanes.pulse, running);
@@ -417,11 +458,8 @@ void OscillatorBank::process (const float* pitches, int count, float envelope, c
                                            settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
                                            settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f,
                                            lanes.stepTable };
-    if (count == 1)
-        out[0] = lumora_oscillator_bank::processFirstLane (job);
-    else
-        HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
-        (job);
+    HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
+    (job);
 
     constexpr int mask = StepCorrector::taps - 1;
     if (settings.pulseOn)

@@ -44,6 +44,11 @@ public:
         std::int32_t index = 0;
         std::uint32_t parked = 0;
         std::int32_t parkedAt[size];
+        // While lane 0 runs alone its column lives here, in one piece, with an index of its own
+        // (the shared index stands still meanwhile).
+        float solo[StepCorrector::taps];
+        std::int32_t soloIndex = 0;
+        bool soloed = false;
     };
 
     struct alignas (64) Lanes

@@ -192,8 +192,9 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     float pitches[OscillatorBank::size];
     float samples[OscillatorBank::size];
     pitches[0] = pitch;
-    for (int j = 0; j < OscillatorBank::size - 1; ++j)
-        pitches[j + 1] = pitch + ((j & 1) == 0 ? (float) (j + 1) * d : -(float) j * d);
+    if (stereo) // the lanes read all of them
+        for (int j = 0; j < OscillatorBank::size - 1; ++j)
+            pitches[j + 1] = pitch + ((j & 1) == 0 ? (float) (j + 1) * d : -(float) j * d);
     oscillators.process (pitches, 1 + count, e, state.oscillator, samples);
 
     const float s = samples[0];

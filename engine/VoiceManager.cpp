@@ -193,23 +193,28 @@ void VoiceManager::beginBlock() noexcept
 
 bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
-    // Every voice up to its filter inputs, then all filters side by side, then the amplifiers in
-    // voice order (the same sums as voice by voice).
-    // Dormant voices would change nothing, so with none awake the sample costs nothing here.
-    if (std::all_of (voices.begin(), voices.end(), [] (const auto& v)
-                     { return v->isDormant(); }))
+    // Every awake voice up to its filter inputs, then all filters side by side, then the amplifiers
+    // in voice order (the same sums as voice by voice). A dormant voice would change nothing and add
+    // nothing this sample (and no event can wake it before the sample ends), so it is skipped: with
+    // none awake the sample costs nothing here, and one voice does not pay for the other eleven.
+    std::array<Voice*, numVoices> awake;
+    int numAwake = 0;
+    for (auto& voice : voices)
+        if (! voice->isDormant())
+            awake[(std::size_t) numAwake++] = voice.get();
+    if (numAwake == 0)
         return false;
 
     parameters.readFrom (engineState);
     bool any = false;
-    for (auto& voice : voices)
-        any = voice->beginSample (parameters) || any;
+    for (int i = 0; i < numAwake; ++i)
+        any = awake[(std::size_t) i]->beginSample (parameters) || any;
     filters->process();
     // A voice that did not sound adds +0, which changes no sum (the sums start at +0, so never hold -0).
     float sumLeft = left, sumRight = right;
-    for (auto& voice : voices)
+    for (int i = 0; i < numAwake; ++i)
     {
-        const auto out = voice->finishSample (parameters);
+        const auto out = awake[(std::size_t) i]->finishSample (parameters);
         sumLeft += out.left;
         sumRight += out.right;
     }

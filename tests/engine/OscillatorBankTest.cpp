@@ -78,6 +78,12 @@ void compareWithSingleOscillators (float rate, const std::string& target)
             for (auto* dco : single)
                 dco->resetForNote();
         }
+        if (i == 15000)
+        {
+            bank.setSampleRate (rate * 2.0f);
+            for (auto* dco : single)
+                dco->setSampleRate (rate * 2.0f);
+        }
 
         // Pitches from deep bass to near the top, a vibrato on some lanes, fixed on others.
         std::array<float, lanes> pitches{};
