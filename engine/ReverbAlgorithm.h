@@ -28,6 +28,9 @@ public:
     };
 
     explicit ReverbAlgorithm (float sampleRate);
+    // The all-pass positions point into the object's own memory.
+    ReverbAlgorithm (const ReverbAlgorithm&) = delete;
+    ReverbAlgorithm& operator= (const ReverbAlgorithm&) = delete;
 
     /** Returns the wet pair (before the wet gain) for one input pair. */
     void process (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
