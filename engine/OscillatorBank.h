@@ -25,7 +25,9 @@ public:
     void resetForNote() noexcept;
 
     /** Advances lanes 0..count-1 by one sample at pitches[lane] (semitones, 69 = 440 Hz) and
-        writes their samples to out[lane]; count is 1..size. */
+        writes their samples to out[lane]; count is 1..size. With more than one lane, pitches and
+        out hold size values each (the lanes beyond count are computed and thrown away); lane 0
+        alone runs plain scalar code and touches only pitches[0] and out[0]. */
     void process (const float* pitches, int count, float envelope, const VoiceParameters::Oscillator& settings, float* out) noexcept;
 
     float getFrequency (int lane) const noexcept { return lanes.frequency[lane]; }
