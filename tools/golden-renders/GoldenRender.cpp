@@ -142,7 +142,7 @@ std::vector<GoldenPatch> goldenPatches()
              e.push_back (param (9000, ptr (P::pitchwheel), 0.8f));
              e.push_back (param (15000, ptr (P::modulationwheel), 0.7f));
              e.push_back (param (25000, ptr (P::pitchwheel), 0.3f));
-             return e;
+             return inTimeOrder (std::move (e));
          }());
 
     add ("lfo-pwm-random-wave-48k", 48000.0f, 1.0, false,
