@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -83,16 +84,16 @@ void renderEngine (benchmark::State& benchState)
     for (int k = 0; k < sounding; ++k)
         engine.noteOn (1, 48 + k * 2, 0.9f);
 
+    // A tenth of a second per iteration, in host-sized runs as the processor renders them.
     const int blockSize = (int) rate / 10;
+    constexpr int runLength = 256;
+    std::vector<float> left ((std::size_t) blockSize), right ((std::size_t) blockSize);
     for (auto _ : benchState)
     {
-        float sum = 0.0f;
-        for (int i = 0; i < blockSize; ++i)
-        {
-            engine.renderSample (l, r);
-            sum += l + r;
-        }
-        benchmark::DoNotOptimize (sum);
+        for (int i = 0; i < blockSize; i += runLength)
+            engine.renderBlock (left.data() + i, right.data() + i, std::min (runLength, blockSize - i));
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
     }
 
     const double seconds = (double) benchState.iterations() * blockSize / rate;

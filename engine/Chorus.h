@@ -30,6 +30,15 @@ public:
         enables are the decoded "chorus1enable" and "chorus2enable" switches the engine holds. */
     void processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept;
 
+    /** The same for a run of samples, one after another. */
+    void processBlock (float* left, float* right, int numSamples, bool chorusIOn, bool chorusIIOn) noexcept
+    {
+        if (! chorusIOn && ! chorusIIOn)
+            return;
+        for (int i = 0; i < numSamples; ++i)
+            processSample (left[i], right[i], chorusIOn, chorusIIOn);
+    }
+
     /** Observers for the editor and tests. */
     int getLineLength (LineIndex line) const noexcept { return lines.length[line]; }
     int getLineCapacity (LineIndex line) const noexcept { return capacity[line]; }

@@ -211,6 +211,12 @@ float DelayEngine::DelayLine::process (float x, float targetTime, float feedback
     return delayed;
 }
 
+void DelayEngine::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        DelayEngine::processSample (left[i], right[i]);
+}
+
 void DelayEngine::processSample (float& left, float& right) noexcept
 {
     if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))

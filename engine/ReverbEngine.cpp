@@ -61,6 +61,12 @@ void ReverbEngine::setSampleRate (float sampleRate)
         prepare (rate); // fallback: the host changed rate without preparing
 }
 
+void ReverbEngine::processBlock (float* left, float* right, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        ReverbEngine::processSample (left[i], right[i]);
+}
+
 void ReverbEngine::processSample (float& left, float& right) noexcept
 {
     const float wet = wetGain.load (std::memory_order_relaxed);

@@ -36,6 +36,7 @@ public:
     void requestClear() noexcept { clearRequest.store (true, std::memory_order_relaxed); }
 
     void processSample (float& left, float& right) noexcept override;
+    void processBlock (float* left, float* right, int numSamples) noexcept override;
 
     // Observers for the editor and tests.
     const ReverbAlgorithm* getAlgorithm() const noexcept { return algorithm.get(); }

@@ -512,7 +512,26 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
 {
     left = 0.0f;
     right = 0.0f;
+    renderVoicesAndLfo (left, right);
+    renderOutputStage (&left, &right, 1);
+}
 
+void SynthEngine::renderBlock (float* left, float* right, int numSamples) noexcept
+{
+    // The voices never read what the output stage writes, and the output stage's settings change
+    // only between runs, so running the stages one after another over the run changes nothing.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float l = 0.0f, r = 0.0f;
+        renderVoicesAndLfo (l, r);
+        left[i] = l;
+        right[i] = r;
+    }
+    renderOutputStage (left, right, numSamples);
+}
+
+void SynthEngine::renderVoicesAndLfo (float& left, float& right) noexcept
+{
     // 0. rates whose inputs changed since the last sample, derived here and nowhere else
     if (rateUpdatePending.load (std::memory_order_relaxed))
         applyRateUpdate();
@@ -525,27 +544,42 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
     anyVoiceActive = voiceManager->renderVoices (left, right);
     // 4. LFO tick: after the voices, which use the previous sample's LFO values
     lfo->tick();
+}
+
+void SynthEngine::renderOutputStage (float* left, float* right, int numSamples) noexcept
+{
     // 5. output high-pass
-    left = highPassLeft.processHighPass (left);
-    right = highPassRight.processHighPass (right);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = highPassLeft.processHighPass (left[i]);
+        right[i] = highPassRight.processHighPass (right[i]);
+    }
     // 6. volume
-    const float gain = volumeSmoother.next (engineState->volumeGain);
-    left *= gain;
-    right *= gain;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float gain = volumeSmoother.next (engineState->volumeGain);
+        left[i] *= gain;
+        right[i] *= gain;
+    }
     // 7. chorus
-    chorus->processSample (left, right, engineState->chorus1Enabled, engineState->chorus2Enabled);
+    chorus->processBlock (left, right, numSamples, engineState->chorus1Enabled, engineState->chorus2Enabled);
     // 8. level meter
-    const auto meter = [this] (RelaxedAtomic<float>& peak, float y)
+    float heldLeft = peakLeft, heldRight = peakRight;
+    const auto meter = [this] (float held, float y)
     {
         const float magnitude = std::abs (y);
-        const float held = peak;
-        peak = std::clamp (magnitude > held ? magnitude : held * meterDecay, 0.0f, 1.0f);
+        return std::clamp (magnitude > held ? magnitude : held * meterDecay, 0.0f, 1.0f);
     };
-    meter (peakLeft, left);
-    meter (peakRight, right);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        heldLeft = meter (heldLeft, left[i]);
+        heldRight = meter (heldRight, right[i]);
+    }
+    peakLeft = heldLeft;
+    peakRight = heldRight;
     // 9. delay, 10. reverb
     if (delay != nullptr)
-        delay->processSample (left, right);
+        delay->processBlock (left, right, numSamples);
     if (reverb != nullptr)
-        reverb->processSample (left, right);
+        reverb->processBlock (left, right, numSamples);
 }

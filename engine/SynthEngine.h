@@ -56,6 +56,11 @@ public:
         thread. */
     void renderSample (float& left, float& right) noexcept;
 
+    /** A run of output samples with no event between them: exactly what renderSample gives one
+        by one, but the voices run for the whole run first, then each stage of the output chain
+        over it, so consecutive samples of an effect overlap in the processor. Audio thread. */
+    void renderBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Any thread: the inputs of the LFO or arpeggiator rate (rate, mode, sync, tempo) changed in
         EngineState; the audio thread derives both rates from them before its next sample. */
     void requestRateUpdate() noexcept { rateUpdatePending.store (true, std::memory_order_release); }
@@ -97,6 +102,9 @@ public:
     RelaxedAtomic<float> peakRight{ 0.0f };
 
 private:
+    void renderVoicesAndLfo (float& left, float& right) noexcept;
+    void renderOutputStage (float* left, float* right, int numSamples) noexcept;
+
     std::unique_ptr<EngineState> engineState;
     OnePoleFilter highPassLeft, highPassRight;
     std::unique_ptr<VoiceManager> voiceManager;

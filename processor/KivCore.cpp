@@ -195,22 +195,24 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
         auto& engine = *synthEngine;
         engine.beginBlock();
 
-        for (int s = 0; s < numSamples; ++s)
+        for (int s = 0; s < numSamples;)
         {
             // Events stamped at or past the block's end are taken at its last sample rather than
             // dropped: a lost note-off would hang a note.
-            const bool lastSample = s == numSamples - 1;
-            while (midiProcessor->isEventPending() && (lastSample || midiProcessor->getEventPosition() <= s))
+            const int lastSample = numSamples - 1;
+            while (midiProcessor->isEventPending() && (s == lastSample || midiProcessor->getEventPosition() <= s))
             {
                 const auto event = midiProcessor->takeEvent();
                 dispatch (event, deferred);
             }
 
-            float l = 0.0f, r = 0.0f;
-            engine.renderSample (l, r);
-            left[s] = l;
-            right[s] = r;
-            ++midiOutBuffer->sampleCounter;
+            // The run up to the next event's sample renders in one go.
+            int end = numSamples;
+            if (midiProcessor->isEventPending())
+                end = juce::jlimit (s + 1, lastSample, midiProcessor->getEventPosition());
+            engine.renderBlock (left + s, right + s, end - s);
+            midiOutBuffer->sampleCounter += end - s;
+            s = end;
         }
     }
     else

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "GoldenRender.h"
@@ -192,5 +193,22 @@ TEST (GoldenRenderTest, PatchesCoverEveryRateAndBothResonanceClasses)
                                   { return p.sampleRate == rate && ! p.fullResonance; }));
         EXPECT_TRUE (std::any_of (patches.begin(), patches.end(), [rate] (const GoldenPatch& p)
                                   { return p.sampleRate == rate && p.fullResonance; }));
+    }
+}
+
+// The processor renders the runs between events in one go (voices first, then each output stage
+// over the run); every patch must come out bit for bit as sample-by-sample rendering gives it.
+TEST (GoldenRenderTest, RunsBetweenEventsRenderExactlyWhatSampleBySampleGives)
+{
+    for (const auto& patch : goldenPatches())
+    {
+        const auto bySample = renderGoldenPatch (patch);
+        const auto inRuns = renderGoldenPatch (patch, true);
+        ASSERT_EQ (bySample.size(), inRuns.size()) << patch.name;
+        std::size_t firstDifference = bySample.size();
+        for (std::size_t i = 0; i < bySample.size() && firstDifference == bySample.size(); ++i)
+            if (std::memcmp (&bySample[i], &inRuns[i], sizeof (float)) != 0)
+                firstDifference = i;
+        EXPECT_EQ (firstDifference, bySample.size()) << patch.name << ": first different value at sample " << firstDifference / 2;
     }
 }

@@ -196,7 +196,7 @@ std::vector<GoldenPatch> goldenPatches()
     return list;
 }
 
-std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
+std::vector<float> renderGoldenPatch (const GoldenPatch& patch, bool inRuns)
 {
     juce::ScopedNoDenormals noDenormals;
     KivRandom::seed (20261214u);
@@ -250,7 +250,7 @@ std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
     std::vector<float> out ((std::size_t) patch.lengthInSamples * 2);
     std::size_t next = 0;
     constexpr int blockSize = 256;
-    for (int s = 0; s < patch.lengthInSamples; ++s)
+    for (int s = 0; s < patch.lengthInSamples;)
     {
         if (s % blockSize == 0)
             engine->beginBlock();
@@ -266,10 +266,27 @@ std::vector<float> renderGoldenPatch (const GoldenPatch& patch)
             }
         }
 
+        if (inRuns)
+        {
+            int end = std::min (patch.lengthInSamples, (s / blockSize + 1) * blockSize);
+            if (next < patch.events.size())
+                end = std::min (end, patch.events[next].sample);
+            std::vector<float> left ((std::size_t) (end - s)), right ((std::size_t) (end - s));
+            engine->renderBlock (left.data(), right.data(), end - s);
+            for (int i = s; i < end; ++i)
+            {
+                out[(std::size_t) i * 2] = left[(std::size_t) (i - s)];
+                out[(std::size_t) i * 2 + 1] = right[(std::size_t) (i - s)];
+            }
+            s = end;
+            continue;
+        }
+
         float l = 0.0f, r = 0.0f;
         engine->renderSample (l, r);
         out[(std::size_t) s * 2] = l;
         out[(std::size_t) s * 2 + 1] = r;
+        ++s;
     }
     return out;
 }

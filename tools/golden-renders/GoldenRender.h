@@ -47,7 +47,9 @@ struct GoldenPatch
 std::vector<GoldenPatch> goldenPatches();
 
 /** Renders a patch from a freshly built, seeded engine: interleaved stereo float samples. */
-std::vector<float> renderGoldenPatch (const GoldenPatch& patch);
+/** Renders a patch sample by sample, or, with inRuns, in runs between its events (the way the
+    processor renders); both must give the same samples. */
+std::vector<float> renderGoldenPatch (const GoldenPatch& patch, bool inRuns = false);
 
 /** The file holding a patch's reference render inside folder. */
 juce::File goldenFileFor (const juce::File& folder, const GoldenPatch& patch);
