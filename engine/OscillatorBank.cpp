@@ -5,6 +5,8 @@
 
 #include <hwy/highway.h>
 
+#include "engine/SimdMath-inl.h"
+
 #include "engine/OscillatorBank.h"
 
 #include "engine/FastMath.h"
@@ -209,31 +211,11 @@ namespace lumora_oscillator_bank
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lumora_simd::HWY_NAMESPACE::maskBits;
+using lumora_simd::HWY_NAMESPACE::pow2;
 constexpr int size = OscillatorBank::size;
 
 /** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
-template <class DF>
-HWY_INLINE hn::Vec<DF> pow2 (DF df, hn::Vec<DF> x)
-{
-    using VF = hn::Vec<DF>;
-    const hn::RebindToSigned<DF> di;
-    const VF one = hn::Set (df, 1.0f);
-    x = hn::Min (hn::Max (x, hn::Set (df, -126.0f)), hn::Set (df, 127.0f));
-    VF z = hn::Sub (x, hn::ConvertTo (df, hn::ConvertTo (di, x)));
-    z = hn::IfThenElse (hn::Lt (x, hn::Zero (df)), hn::Add (z, one), z);
-    const VF t = hn::Sub (hn::Add (hn::Add (x, hn::Set (df, 121.274055f)), hn::Div (hn::Set (df, 27.728024f), hn::Sub (hn::Set (df, 4.8425255f), z))),
-                          hn::Mul (hn::Set (df, 1.4901291f), z));
-    return hn::BitCast (df, hn::ConvertTo (di, hn::Mul (hn::Set (df, 8388608.0f), t)));
-}
-
-template <class DF>
-HWY_INLINE unsigned bitsOf (DF df, hn::Mask<DF> m)
-{
-    uint8_t bits[8] = {};
-    hn::StoreMaskBits (df, m, bits);
-    return bits[0];
-}
-
 /** One band-limited pulse sample per lane (see PulseGenerator::step): phase in (wrapped here),
     polarity updated, steps inserted for the lanes in active; returns the level without its
     correction. */
@@ -245,7 +227,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     const MF wrap = hn::Ge (phase, one);
     phase = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
     polarity = hn::IfThenElse (wrap, one, polarity);
-    if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
+    if (const unsigned bits = maskBits (df, hn::And (wrap, active)); bits != 0)
     {
         hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
         insertSteps (ring, table, first, bits, 1.0f, scratch);
@@ -254,7 +236,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
     const MF fall = hn::And (hn::Ge (phase, threshold), hn::Eq (polarity, one));
     polarity = hn::IfThenElse (fall, hn::Set (df, -1.0f), polarity);
-    if (const unsigned bits = bitsOf (df, hn::And (fall, active)); bits != 0)
+    if (const unsigned bits = maskBits (df, hn::And (fall, active)); bits != 0)
     {
         const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
         hn::Store (hn::Mul (q, oversampling), df, scratch);
@@ -300,7 +282,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
         const MF changed = hn::And (hn::Ne (pitch, cached), active);
         if (! hn::AllFalse (df, changed))
         {
-            const VF f = hn::Min (hn::Mul (hn::Set (df, 440.0f), pow2 (df, hn::Sub (hn::Div (pitch, hn::Set (df, 12.0f)), hn::Set (df, 5.75f)))), hn::Mul (rate, half));
+            const VF f = hn::Min (hn::Mul (hn::Set (df, 440.0f), pow2 (hn::Sub (hn::Div (pitch, hn::Set (df, 12.0f)), hn::Set (df, 5.75f)))), hn::Mul (rate, half));
             frequency = hn::IfThenElse (changed, f, frequency);
             pulseStep = hn::IfThenElse (changed, hn::Div (f, rate), pulseStep);
             subStep = hn::IfThenElse (changed, hn::Div (hn::Mul (f, half), rate), subStep);
@@ -331,7 +313,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
         {
             const MF wrap = hn::Ge (phase, one);
             const VF s = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
-            if (const unsigned bits = bitsOf (df, hn::And (wrap, active)); bits != 0)
+            if (const unsigned bits = maskBits (df, hn::And (wrap, active)); bits != 0)
             {
                 hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
                 insertSteps (L.saw, job.table, i, bits, 1.0f, scratch);
