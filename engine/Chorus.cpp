@@ -5,6 +5,8 @@
 
 #include <hwy/highway.h>
 
+#include "engine/SimdMath-inl.h"
+
 #include "engine/Chorus.h"
 
 #include <algorithm>
@@ -33,6 +35,7 @@ namespace lumora_chorus
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lumora_simd::HWY_NAMESPACE::readPositions;
 
 /** One sample of every line whose mode is on; the others keep their state. Each lane does the
     one-line code's operations in its order. */
@@ -74,10 +77,8 @@ void ProcessLines (const Job& job)
         const auto fraction = hn::Sub (delay, whole);
 
         const auto writePosition = hn::LoadU (di, l.writePosition + i);
-        auto read = hn::Sub (writePosition, offset);
-        read = hn::IfThenElse (hn::Lt (read, zeroI), hn::Add (read, length), read);
-        auto behind = hn::Sub (read, oneI);
-        behind = hn::IfThenElse (hn::Lt (behind, zeroI), hn::Add (behind, length), behind);
+        hn::Vec<decltype (di)> read, behind;
+        readPositions (writePosition, offset, length, read, behind);
 
         const auto base = hn::LoadU (di, l.offset + i);
         const auto interpolated = hn::Add (hn::Mul (hn::Sub (hn::GatherIndex (df, job.memory, hn::Add (base, read)), hn::LoadU (df, l.interpolationState + i)),

@@ -5,6 +5,8 @@
 
 #include <hwy/highway.h>
 
+#include "engine/SimdMath-inl.h"
+
 #include "engine/ReverbAlgorithm.h"
 
 #include <algorithm>
@@ -55,6 +57,7 @@ namespace lumora_reverb
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lumora_simd::HWY_NAMESPACE::readPositions;
 
 /** One sample of every comb: modulator step, interpolated read, damped feedback write. Lanes do
     the scalar network's operations in its order, so every lane's result is the scalar one. */
@@ -97,10 +100,8 @@ void ProcessCombs (const CombJob& job)
         const auto length = hn::LoadU (di, lanes.length + i);
         const auto distance = hn::Min (whole, hn::Sub (length, oneI));
         const auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
-        auto read = hn::Sub (writeIndex, distance);
-        read = hn::IfThenElse (hn::Lt (read, zeroI), hn::Add (read, length), read);
-        auto behind = hn::Sub (read, oneI);
-        behind = hn::IfThenElse (hn::Lt (behind, zeroI), hn::Add (behind, length), behind);
+        hn::Vec<decltype (di)> read, behind;
+        readPositions (writeIndex, distance, length, read, behind);
 
         // Memory not written since a clear reads as silence.
         const auto offset = hn::LoadU (di, lanes.offset + i);

@@ -66,6 +66,19 @@ HWY_INLINE std::uint32_t maskBits (D d, hn::Mask<D> m)
     return bits;
 }
 
+/** Where a circular line is read at a distance behind its write position, and the sample before
+    that, both wrapped into the line's length. */
+template <class VI>
+HWY_INLINE void readPositions (VI write, VI distance, VI length, VI& read, VI& behind)
+{
+    const hn::DFromV<VI> di;
+    const VI zero = hn::Zero (di);
+    read = hn::Sub (write, distance);
+    read = hn::IfThenElse (hn::Lt (read, zero), hn::Add (read, length), read);
+    behind = hn::Sub (read, hn::Set (di, 1));
+    behind = hn::IfThenElse (hn::Lt (behind, zero), hn::Add (behind, length), behind);
+}
+
 } // namespace HWY_NAMESPACE
 } // namespace lumora_simd
 HWY_AFTER_NAMESPACE();
