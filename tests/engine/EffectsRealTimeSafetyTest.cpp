@@ -11,18 +11,32 @@
 
 namespace ids = ParameterIds;
 
+namespace
+{
+/** An engine with its delay and reverb prepared and attached. */
+struct EngineWithEffects
+{
+    explicit EngineWithEffects (float rate) : h (rate), delay (h.params), reverb (h.params)
+    {
+        delay.prepare (rate);
+        reverb.prepare (rate);
+        h.engine->attachOutputEffects (&delay, &reverb);
+    }
+    ~EngineWithEffects() { h.engine->attachOutputEffects (nullptr, nullptr); }
+
+    EngineHarness h;
+    DelayEngine delay;
+    ReverbEngine reverb;
+};
+} // namespace
+
 // Everything the audio thread does for the arpeggiator, the LFO and the effects - steps, latches,
 // clock ticks, host positions, tempo and rate changes, effect clears - allocates nothing once the
 // effects are prepared.
 TEST (EffectsRealTimeSafety, ArpeggiatorLfoAndEffectsNeverAllocate)
 {
-    const float rate = 48000.0f;
-    EngineHarness h (rate);
-    DelayEngine delay (h.params);
-    ReverbEngine reverb (h.params);
-    delay.prepare (rate);
-    reverb.prepare (rate);
-    h.engine->attachOutputEffects (&delay, &reverb);
+    EngineWithEffects fixture (48000.0f);
+    auto& [h, delay, reverb] = fixture;
     delay.parameterChanged (ids::delayDryWet, 0.5f);
     delay.parameterChanged (ids::delayFeedback, 0.9f);
     reverb.parameterChanged (ids::reverbDryWet, 0.5f);
@@ -80,7 +94,6 @@ TEST (EffectsRealTimeSafety, ArpeggiatorLfoAndEffectsNeverAllocate)
 
     const auto [left, right] = h.render (4800);
     EXPECT_TRUE (AudioAnalysis::allFinite (left) && AudioAnalysis::allFinite (right));
-    h.engine->attachOutputEffects (nullptr, nullptr);
 }
 
 // The effects' SIMD lanes on every path they have - either chorus mode alone or both, the delay
@@ -93,13 +106,8 @@ TEST (EffectsRealTimeSafety, EffectLanesNeverAllocate)
         [] (const std::string& target)
         {
             SCOPED_TRACE (target);
-            const float rate = 48000.0f;
-            EngineHarness h (rate);
-            DelayEngine delay (h.params);
-            ReverbEngine reverb (h.params);
-            delay.prepare (rate);
-            reverb.prepare (rate);
-            h.engine->attachOutputEffects (&delay, &reverb);
+            EngineWithEffects fixture (48000.0f);
+            auto& [h, delay, reverb] = fixture;
             delay.parameterChanged (ids::delayFeedback, 0.95f);
             h.engine->noteOn (1, 48, 0.9f);
             h.engine->noteOn (1, 55, 0.9f);
@@ -125,6 +133,14 @@ TEST (EffectsRealTimeSafety, EffectLanesNeverAllocate)
                     delay.parameterChanged (ids::delayDryWet, mix);
                     reverb.parameterChanged (ids::reverbDryWet, mix);
 
+                    // Every other block as the processor renders it: one run through each stage.
+                    if (block % 2 == 1)
+                    {
+                        left.resize (left.size() + 2048);
+                        right.resize (right.size() + 2048);
+                        h.engine->renderBlock (left.data() + left.size() - 2048, right.data() + right.size() - 2048, 2048);
+                        continue;
+                    }
                     for (int i = 0; i < 2048; ++i)
                     {
                         float l, r;
@@ -137,6 +153,5 @@ TEST (EffectsRealTimeSafety, EffectLanesNeverAllocate)
             }
             EXPECT_TRUE (AudioAnalysis::allFinite (left) && AudioAnalysis::allFinite (right));
             EXPECT_GT (AudioAnalysis::rms (left), 1.0e-3);
-            h.engine->attachOutputEffects (nullptr, nullptr);
         });
 }
