@@ -261,7 +261,7 @@ struct Group
     VD g, k, r;
 };
 
-void ProcessQueued (const Job& job)
+static void ProcessQueued (const Job& job)
 {
     const DD dd;
     const DF df;
@@ -334,7 +334,7 @@ void ProcessQueued (const Job& job)
     }
 }
 
-std::int64_t CurrentTarget() { return HWY_TARGET; }
+static std::int64_t CurrentTarget() { return HWY_TARGET; }
 } // namespace HWY_NAMESPACE
 } // namespace lumora_filter_bank
 HWY_AFTER_NAMESPACE();
@@ -372,9 +372,9 @@ void VoiceFilterBank::setSampleRate (float rate) noexcept
     sampleRate = rate;
 }
 
-void VoiceFilterBank::resetForNote (int slot, float resonance) noexcept
+void VoiceFilterBank::resetForNote (int slot, float noteResonance) noexcept
 {
-    const double value = resonance == 1.0f ? 0.2 : 0.0;
+    const double value = noteResonance == 1.0f ? 0.2 : 0.0;
     lanes.stage1[slot] = lanes.stage2[slot] = lanes.stage3[slot] = lanes.stage4[slot] = value;
 
     auto& L = lanes;

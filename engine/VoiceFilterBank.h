@@ -25,7 +25,7 @@ public:
 
     /** Fresh note: ladder stages preset to 0.2 at full resonance, else cleared; resamplers cleared.
         The ladder's previous input is kept, as a single filter keeps it. */
-    void resetForNote (int slot, float resonance) noexcept;
+    void resetForNote (int slot, float noteResonance) noexcept;
 
     /** Everything cleared (rate change or a non-finite output). */
     void clear (int slot) noexcept;
