@@ -46,7 +46,8 @@ void filterOneVoiceAtATime (benchmark::State& state)
     perVoiceSample (state);
 }
 
-/** The filters of state.range (0) voices side by side, coefficients included (per voice of 12). */
+/** state.range (0) filters side by side (24: twelve unison voices, both sides), coefficients
+    included; time per sample of all of them. */
 void filterLanes (benchmark::State& state)
 {
     const int sounding = (int) state.range (0);
@@ -177,7 +178,7 @@ void oscillatorBank (benchmark::State& state)
 } // namespace
 
 BENCHMARK (filterOneVoiceAtATime);
-BENCHMARK (filterLanes)->Arg (12)->Arg (8)->Arg (4)->Arg (1);
+BENCHMARK (filterLanes)->Arg (24)->Arg (12)->Arg (8)->Arg (4)->Arg (1);
 BENCHMARK (filterCoefficients);
 BENCHMARK (halfbandOneVoiceAtATime);
 BENCHMARK (oscillatorAllSources);
