@@ -1,8 +1,8 @@
 #pragma once
 
 /** ADSR state of a voice. Times are cached behind "value changed" tests; the level is a double.
-    Each phase is a one-pole step level' = level * mul + add whose divisions are done when a time
-    changes, not per sample. */
+    Each phase divides every sample: a cached reciprocal rounds differently, and the thresholds
+    (full level, sustain, the release's knee, silence) then fall a sample apart. */
 struct Envelope
 {
     static constexpr int attack = 0;
@@ -17,14 +17,9 @@ struct Envelope
     float lastRelease = -1.0f;
     double level = 0.0;
 
-    // Attack: towards 1.4.
-    double attackMul = 0.0, attackAdd = 0.0;
-    // Decay: towards sustain - 0.01, 1.75 times slower from 0.975 up; add = (sustain - 0.01) * inv.
-    double decayMul = 0.0, decayInv = 0.0;
-    double decaySlowMul = 0.0, decaySlowInv = 0.0;
-    // Release: towards 0 from 0.15 up, below it towards -0.01.
-    double releaseMul = 0.0;
-    double releaseTailMul = 0.0, releaseTailAdd = 0.0;
+    float attackConstant = 0.0f;
+    float decayConstant = 0.0f;
+    float releaseConstant = 0.0f;
 
     void setSampleRate (float rate) noexcept
     {
@@ -57,37 +52,49 @@ struct Envelope
         switch (state)
         {
             case attack:
+            {
                 if (const float a = attackProduct(); a != lastAttack)
                     setAttack (a);
-                level = level * attackMul + attackAdd;
+                const double c = 0.2 * (double) attackConstant;
+                level = (c * level + 1.4) / (c + 1.0);
                 if (level >= 1.0)
                     state = decaySustain;
                 break;
+            }
 
             case decaySustain:
             {
                 if (const float d = decayProduct(); d != lastDecay)
                     setDecay (d);
                 const double s = sustainLevel;
-                const bool fast = level < 0.975;
-                const double mul = fast ? decayMul : decaySlowMul;
-                const double inv = fast ? decayInv : decaySlowInv;
-                level = level * mul + (s - 0.01) * inv;
+                const double c = level < 0.975 ? (double) decayConstant : 1.75 * (double) decayConstant;
+                level = (s - 0.01 + level * c) / (c + 1.0);
                 if (level <= s)
                     level = s;
                 break;
             }
 
             case release:
+            {
                 if (const float r = releaseProduct(); r != lastRelease)
                     setRelease (r);
-                level = level >= 0.15 ? level * releaseMul : level * releaseTailMul + releaseTailAdd;
+                if (level >= 0.15)
+                {
+                    const double c = 0.5 * (double) releaseConstant;
+                    level = c * level / (c + 1.0);
+                }
+                else
+                {
+                    const double c = 0.35 * (double) releaseConstant;
+                    level = (c * level - 0.01) / (c + 1.0);
+                }
                 if (level <= 0.0)
                 {
                     state = idle;
                     level = 0.0;
                 }
                 break;
+            }
 
             default: break;
         }
@@ -99,32 +106,18 @@ private:
     void setAttack (float a) noexcept
     {
         lastAttack = a;
-        const double c = 0.2 * (double) ((a * 3.5f + 0.00098f) * timeScale);
-        const double inv = 1.0 / (c + 1.0);
-        attackMul = c * inv;
-        attackAdd = 1.4 * inv;
+        attackConstant = (a * 3.5f + 0.00098f) * timeScale;
     }
 
     void setDecay (float d) noexcept
     {
         lastDecay = d;
-        const double c = (double) ((d * 1.4f + 0.000028f) * timeScale);
-        decayInv = 1.0 / (c + 1.0);
-        decayMul = c * decayInv;
-        const double slow = 1.75 * c;
-        decaySlowInv = 1.0 / (slow + 1.0);
-        decaySlowMul = slow * decaySlowInv;
+        decayConstant = (d * 1.4f + 0.000028f) * timeScale;
     }
 
     void setRelease (float r) noexcept
     {
         lastRelease = r;
-        const double constant = (double) ((r * 4.0f + 0.0002f) * timeScale);
-        const double c = 0.5 * constant;
-        releaseMul = c / (c + 1.0);
-        const double tail = 0.35 * constant;
-        const double inv = 1.0 / (tail + 1.0);
-        releaseTailMul = tail * inv;
-        releaseTailAdd = -0.01 * inv;
+        releaseConstant = (r * 4.0f + 0.0002f) * timeScale;
     }
 };

@@ -6,8 +6,9 @@
 
 namespace
 {
-/** The envelope's recurrences written out with their divisions per sample: what the cached
-    reciprocals must reproduce up to rounding. */
+/** The envelope's recurrences written out with their divisions per sample. The envelope must
+    match them bit for bit: cached reciprocals, which round differently, moved a factory pad's
+    render by -90 dB. */
 struct DividingEnvelope
 {
     int state = Envelope::attack;
@@ -87,7 +88,7 @@ TEST_P (EnvelopeAgainstDivisions, FollowsTheDividedRecurrencesAndPhaseChangesSam
         const float out = envelope.step (p.attack, p.decay, p.release, p.sustain, held);
         reference.step (p.attack, p.decay, p.release, p.sustain, held);
         ASSERT_EQ (envelope.state, reference.state) << c.name << " at sample " << n;
-        ASSERT_NEAR (envelope.level, reference.level, 1e-9) << c.name << " at sample " << n;
+        ASSERT_EQ (envelope.level, reference.level) << c.name << " at sample " << n;
         ASSERT_EQ (out, (float) envelope.level);
     }
     EXPECT_EQ (envelope.state, Envelope::idle) << c.name;

@@ -80,6 +80,11 @@ std::vector<GoldenPatch> goldenPatches()
     const auto chordFor = [] (float rate, double seconds)
     { return chord ((int) std::lround (seconds * rate)); };
 
+    // A slow envelope on the amplifier, through every phase over four seconds.
+    add ("vca-envelope-slow-phases-48k", 48000.0f, 4.0, false,
+         { { ptr (P::vcamode), 1.0f }, { ptr (P::adsrattack), 0.55f }, { ptr (P::adsrdecay), 0.6f }, { ptr (P::adsrsustain), 0.85f }, { ptr (P::adsrrelease), 0.6f }, { ptr (P::filtercutoff), 0.45f }, { ptr (P::filterresonance), 0.1f }, { ptr (P::filterenvelopevalue), 0.18f }, { ptr (P::controlvelocityenvelope), 0.3f }, { ptr (P::controlvelocityvolume), 0.15f }, { ptr (P::dcopulseenabled), 1.0f }, { ptr (P::dcopwmmode), 1.0f }, { ptr (P::dcopwmvalue), 0.45f } },
+         chordFor (48000.0f, 4.0));
+
     add ("saw-res0-44k", 44100.0f, 1.0, false,
          { { ptr (P::filtercutoff), 0.55f }, { ptr (P::filterresonance), 0.0f }, { ptr (P::dcosuboscenabled), 0.0f }, { ptr (P::filterenvelopevalue), 0.4f }, { ptr (P::adsrdecay), 0.4f }, { ptr (P::adsrsustain), 0.5f }, { ptr (P::adsrrelease), 0.3f } },
          chordFor (44100.0f, 1.0));
