@@ -187,6 +187,23 @@ HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
     return hn::Gt (hn::LoadU (d, flags), hn::Zero (d));
 }
 
+/** One of the cutoff's two jitter sines: its phase advances with the cutoff f, which it then
+    bends by depth; a wrapped phase is flagged in wrapped (its rate is renewed after the kernel). */
+template <bool Masked>
+HWY_INLINE VW jitter (VW f, float* rates, float* phases, float speed, float depth, VW rate, hn::Mask<DW> active, std::uint32_t& wrapped, size_t i)
+{
+    const DW dw;
+    const VW one = hn::Set (dw, 1.0f);
+    const VW oldPhase = hn::LoadU (dw, phases + i);
+    VW phase = hn::Add (oldPhase, hn::Div (hn::Mul (hn::Mul (hn::LoadU (dw, rates + i), hn::Set (dw, speed)), f), rate));
+    f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (dw, depth), f), fastSin (hn::Mul (hn::Set (dw, FastMath::twoPi), phase))));
+    const auto wrap = hn::And (hn::Ge (phase, one), active);
+    phase = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
+    hn::StoreU (Masked ? hn::IfThenElse (active, phase, oldPhase) : phase, dw, phases + i);
+    wrapped |= maskBits (dw, wrap) << i;
+    return f;
+}
+
 /** Coefficients (the same operations in the same order as LadderCore::updateCoefficients) and
     the two interpolators for one group of full-width float lanes. */
 template <bool Masked>
@@ -205,31 +222,13 @@ HWY_INLINE void coefficientsAndUpsampling (const Job& job, size_t i, hn::Mask<DW
     hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp1, L.up2x1, L.up2y1, i, active), dw, up[3] + i);
 
     const VW rate = hn::Set (dw, job.sampleRate);
-    const VW one = hn::Set (dw, 1.0f);
-    const VW twoPi = hn::Set (dw, FastMath::twoPi);
     const VW cv = hn::LoadU (dw, job.control + i);
     VW f = hn::Mul (hn::Mul (hn::Set (dw, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (dw, 15.0f), cv), hn::Set (dw, 5.4833336f)))),
                     hn::Set (dw, 0.25f));
     f = hn::Min (hn::Max (f, hn::Zero (dw)), hn::Set (dw, job.sampleRate / 4.0f));
 
-    const VW rate1 = hn::LoadU (dw, L.jitterRate1 + i);
-    const VW oldPhase1 = hn::LoadU (dw, L.jitterPhase1 + i);
-    VW phase1 = hn::Add (oldPhase1, hn::Div (hn::Mul (hn::Mul (rate1, hn::Set (dw, 0.4f)), f), rate));
-    f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (dw, 0.0008f), f), fastSin (hn::Mul (twoPi, phase1))));
-    const auto wrap1 = hn::And (hn::Ge (phase1, one), active);
-    phase1 = hn::IfThenElse (wrap1, hn::Sub (phase1, one), phase1);
-
-    const VW rate2 = hn::LoadU (dw, L.jitterRate2 + i);
-    const VW oldPhase2 = hn::LoadU (dw, L.jitterPhase2 + i);
-    VW phase2 = hn::Add (oldPhase2, hn::Div (hn::Mul (hn::Mul (rate2, hn::Set (dw, 0.95f)), f), rate));
-    f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (dw, 0.0016f), f), fastSin (hn::Mul (twoPi, phase2))));
-    const auto wrap2 = hn::And (hn::Ge (phase2, one), active);
-    phase2 = hn::IfThenElse (wrap2, hn::Sub (phase2, one), phase2);
-
-    hn::StoreU (Masked ? hn::IfThenElse (active, phase1, oldPhase1) : phase1, dw, L.jitterPhase1 + i);
-    hn::StoreU (Masked ? hn::IfThenElse (active, phase2, oldPhase2) : phase2, dw, L.jitterPhase2 + i);
-    *job.wrapped1 |= maskBits (dw, wrap1) << i;
-    *job.wrapped2 |= maskBits (dw, wrap2) << i;
+    f = jitter<Masked> (f, L.jitterRate1, L.jitterPhase1, 0.4f, 0.0008f, rate, active, *job.wrapped1, i);
+    f = jitter<Masked> (f, L.jitterRate2, L.jitterPhase2, 0.95f, 0.0016f, rate, active, *job.wrapped2, i);
 
     f = hn::Max (f, hn::Zero (dw));
     const VW theta = hn::Mul (hn::Set (dw, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (dw, 0.99f)));
