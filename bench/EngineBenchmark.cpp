@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "EngineCases.h"
+
 #include <array>
 #include <memory>
 #include <vector>
@@ -156,22 +158,8 @@ void reverbHalfMix (benchmark::State& state)
 }
 } // namespace
 
-// rate, sounding voices, unison knob (%), effects
 BENCHMARK (renderEngine)
-    ->ArgNames ({ "rate", "voices", "unison", "effects" })
-    ->Args ({ 48000, 12, 0, 0 })
-    ->Args ({ 48000, 12, 0, 1 })
-    ->Args ({ 48000, 12, 100, 0 })
-    ->Args ({ 48000, 12, 100, 1 })
-    ->Args ({ 48000, 4, 0, 0 })
-    ->Args ({ 48000, 4, 0, 1 })
-    ->Args ({ 48000, 1, 0, 0 })
-    ->Args ({ 48000, 1, 0, 1 })
-    ->Args ({ 48000, 0, 0, 1 })
-    ->Args ({ 48000, 0, 0, 0 })
-    ->Args ({ 44100, 12, 0, 1 })
-    ->Args ({ 96000, 12, 0, 1 })
-    ->Args ({ 96000, 12, 100, 1 })
+    ->Apply (engineCases)
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
 BENCHMARK (chorusBothModes)->Unit (benchmark::kMillisecond);

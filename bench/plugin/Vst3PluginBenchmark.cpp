@@ -1,5 +1,7 @@
 #include <benchmark/benchmark.h>
 
+#include "../EngineCases.h"
+
 #include <cstdlib>
 
 #include <juce_events/juce_events.h>
@@ -92,22 +94,8 @@ void wholePlugin (benchmark::State& state)
 }
 } // namespace
 
-// rate, sounding voices, unison knob (%), effects
 BENCHMARK (wholePlugin)
-    ->ArgNames ({ "rate", "voices", "unison", "effects" })
-    ->Args ({ 48000, 12, 0, 0 })
-    ->Args ({ 48000, 12, 0, 1 })
-    ->Args ({ 48000, 12, 100, 0 })
-    ->Args ({ 48000, 12, 100, 1 })
-    ->Args ({ 48000, 4, 0, 0 })
-    ->Args ({ 48000, 4, 0, 1 })
-    ->Args ({ 48000, 1, 0, 0 })
-    ->Args ({ 48000, 1, 0, 1 })
-    ->Args ({ 48000, 0, 0, 1 })
-    ->Args ({ 48000, 0, 0, 0 })
-    ->Args ({ 44100, 12, 0, 1 })
-    ->Args ({ 96000, 12, 0, 1 })
-    ->Args ({ 96000, 12, 100, 1 })
+    ->Apply (engineCases)
     ->Unit (benchmark::kMicrosecond)
     ->MinTime (1.0);
 
