@@ -67,6 +67,31 @@ void filterLanes (benchmark::State& state)
     state.SetLabel (VoiceFilterBank::simdTargetName());
 }
 
+/** The same, sixteen samples queued before they run, as a run of the engine queues them (the
+    time is for all sixteen). */
+void filterRows (benchmark::State& state)
+{
+    const int sounding = (int) state.range (0);
+    juce::ScopedNoDenormals noDenormals;
+    auto bank = std::make_unique<VoiceFilterBank>();
+    bank->setSampleRate (rate);
+    KivRandom::seed (1u);
+    int n = 0;
+    for (auto _ : state)
+    {
+        for (int row = 0; row < VoiceFilterBank::maxRows; ++row)
+        {
+            for (int v = 0; v < sounding; ++v)
+                bank->queue (v, input (n++), 0.5f, 0.5f);
+            bank->endRow();
+        }
+        bank->processRows();
+        benchmark::DoNotOptimize (bank->output (0, 0));
+    }
+    perVoiceSample (state);
+    state.SetLabel (VoiceFilterBank::simdTargetName());
+}
+
 /** Coefficients alone, one filter at a time (part of filterOneVoiceAtATime). */
 void filterCoefficients (benchmark::State& state)
 {
@@ -179,6 +204,7 @@ void oscillatorBank (benchmark::State& state)
 
 BENCHMARK (filterOneVoiceAtATime);
 BENCHMARK (filterLanes)->Arg (24)->Arg (12)->Arg (8)->Arg (4)->Arg (1);
+BENCHMARK (filterRows)->Arg (24)->Arg (12)->Arg (8)->Arg (1);
 BENCHMARK (filterCoefficients);
 BENCHMARK (halfbandOneVoiceAtATime);
 BENCHMARK (oscillatorAllSources);

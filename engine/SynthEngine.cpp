@@ -512,25 +512,29 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
 {
     left = 0.0f;
     right = 0.0f;
-    renderVoicesAndLfo (left, right);
+    queueVoicesAndTickLfo (&left, &right);
+    voiceManager->finishQueued();
     renderOutputStage (&left, &right, 1);
 }
 
 void SynthEngine::renderBlock (float* left, float* right, int numSamples) noexcept
 {
-    // The voices never read what the output stage writes, and the output stage's settings change
-    // only between runs, so running the stages one after another over the run changes nothing.
+    // The voices' filters and amplifiers run a few samples behind their first halves, so one
+    // sample's ladder overlaps the next one's coefficients; a note or reset inside the run makes
+    // the voice manager finish the queued samples first. The voices never read what the output
+    // stage writes, and the output stage's settings change only between runs, so running the
+    // stages one after another over the run changes nothing.
     for (int i = 0; i < numSamples; ++i)
     {
-        float l = 0.0f, r = 0.0f;
-        renderVoicesAndLfo (l, r);
-        left[i] = l;
-        right[i] = r;
+        left[i] = 0.0f;
+        right[i] = 0.0f;
+        queueVoicesAndTickLfo (left + i, right + i);
     }
+    voiceManager->finishQueued();
     renderOutputStage (left, right, numSamples);
 }
 
-void SynthEngine::renderVoicesAndLfo (float& left, float& right) noexcept
+void SynthEngine::queueVoicesAndTickLfo (float* left, float* right) noexcept
 {
     // 0. rates whose inputs changed since the last sample, derived here and nowhere else
     if (rateUpdatePending.load (std::memory_order_relaxed))
@@ -540,8 +544,8 @@ void SynthEngine::renderVoicesAndLfo (float& left, float& right) noexcept
         arpeggiator->tick();
     // 2. a pending voice reset, whichever thread asked for it
     voiceManager->resetIfRequested();
-    // 3. voices
-    anyVoiceActive = voiceManager->renderVoices (left, right);
+    // 3. voices (their outputs land in *left and *right when the voice manager finishes them)
+    anyVoiceActive = voiceManager->queueVoices (left, right);
     // 4. LFO tick: after the voices, which use the previous sample's LFO values
     lfo->tick();
 }

@@ -57,8 +57,9 @@ public:
     void renderSample (float& left, float& right) noexcept;
 
     /** A run of output samples with no event between them: exactly what renderSample gives one
-        by one, but the voices run for the whole run first, then each stage of the output chain
-        over it, so consecutive samples of an effect overlap in the processor. Audio thread. */
+        by one, but the voices run for the whole run first (their filters a few samples behind),
+        then each stage of the output chain over it, so consecutive samples overlap in the
+        processor. Audio thread. */
     void renderBlock (float* left, float* right, int numSamples) noexcept;
 
     /** Any thread: the inputs of the LFO or arpeggiator rate (rate, mode, sync, tempo) changed in
@@ -102,7 +103,7 @@ public:
     RelaxedAtomic<float> peakRight{ 0.0f };
 
 private:
-    void renderVoicesAndLfo (float& left, float& right) noexcept;
+    void queueVoicesAndTickLfo (float* left, float* right) noexcept;
     void renderOutputStage (float* left, float* right, int numSamples) noexcept;
 
     std::unique_ptr<EngineState> engineState;

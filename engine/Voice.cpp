@@ -140,9 +140,10 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     tuning.active = true;
 }
 
-bool Voice::beginSample (const VoiceParameters& state) noexcept
+bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
 {
-    filtering = false;
+    auto& now = rows[(std::size_t) row];
+    now.filtering = false;
     const bool held = gate || sustained;
 
     float e = 0.0f;
@@ -242,23 +243,25 @@ bool Voice::beginSample (const VoiceParameters& state) noexcept
     if (stereo)
         filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
 
-    filtering = true;
-    stereoNow = stereo;
-    envelopeNow = e;
-    expressionNow = x2;
+    now.filtering = true;
+    now.stereo = stereo;
+    now.envelope = e;
+    now.expression = x2;
+    now.ramp = gateRamp.level;
     return held;
 }
 
-Voice::Output Voice::finishSample (const VoiceParameters& state) noexcept
+Voice::Output Voice::finishSample (const VoiceParameters& state, int row) noexcept
 {
-    if (! filtering)
+    const auto& now = rows[(std::size_t) row];
+    if (! now.filtering)
         return {};
 
-    const bool stereo = stereoNow;
-    const float e = envelopeNow;
-    const float x2 = expressionNow;
-    float filteredLeft = filters.output (slotLeft);
-    float filteredRight = stereo ? filters.output (slotRight) : 0.0f;
+    const bool stereo = now.stereo;
+    const float e = now.envelope;
+    const float x2 = now.expression;
+    float filteredLeft = filters.output (row, slotLeft);
+    float filteredRight = stereo ? filters.output (row, slotRight) : 0.0f;
 
     // Amplifier.
     const bool mpe = state.mpeEnabled;
@@ -284,7 +287,7 @@ Voice::Output Voice::finishSample (const VoiceParameters& state) noexcept
     gainSmoother.stepTowards (2.0f * w * pressure + g);
 
     const float volume = gainSmoother.value;
-    const float ramp = gateRamp.level;
+    const float ramp = now.ramp;
     const float outLeft = filteredLeft * volume * ramp;
     const auto gains = tuning.panGains.load();
     const float outRight = stereo ? filteredRight * ramp * volume : outLeft;

@@ -9,11 +9,11 @@
 #include "engine/LadderCore.h"
 #include "engine/OscillatorBank.h"
 #include "engine/ParameterSmoother.h"
+#include "engine/VoiceFilterBank.h"
 #include "engine/VoiceParameters.h"
 
 struct EngineState;
 class MpeNoteState;
-class VoiceFilterBank;
 class VoiceTuning;
 
 /** One of the 12 sound generators: main and unison oscillators, two filters, envelope, gate ramp,
@@ -32,8 +32,8 @@ public:
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
     /** First half of a sample: envelope, oscillators and filter control, up to the filter inputs,
-        which go into the bank. Returns whether the note is held (gate or pedal). */
-    bool beginSample (const VoiceParameters& parameters) noexcept;
+        which go into the bank's open row (row). Returns whether the note is held (gate or pedal). */
+    bool beginSample (const VoiceParameters& parameters, int row) noexcept;
 
     /** What a voice adds to the output in one sample. */
     struct Output
@@ -41,9 +41,11 @@ public:
         float left = 0.0f, right = 0.0f;
     };
 
-    /** Second half, after the bank has run: the amplified filter outputs (zero when the voice did
-        not sound). Returned by value so the caller sums the voices in registers. */
-    Output finishSample (const VoiceParameters& parameters) noexcept;
+    /** Second half of the sample queued in row, after the bank has run it: the amplified filter
+        outputs (zero when the voice did not sound). The rows of a run finish in order, after all
+        of them began; nothing the first half changes is read here except what the row keeps.
+        Returned by value so the caller sums the voices in registers. */
+    Output finishSample (const VoiceParameters& parameters, int row) noexcept;
 
     /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
     bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }
@@ -102,9 +104,14 @@ private:
     float pressure = 0.0f;
     MpeNoteState* noteState;
 
-    // Carried from the first half of a sample to the second.
-    bool filtering = false;
-    bool stereoNow = false;
-    float envelopeNow = 0.0f;
-    float expressionNow = 0.0f;
+    // Carried from the first half of a sample to the second, one per queued row.
+    struct Row
+    {
+        bool filtering = false;
+        bool stereo = false;
+        float envelope = 0.0f;
+        float expression = 0.0f;
+        float ramp = 0.0f;
+    };
+    std::array<Row, VoiceFilterBank::maxRows> rows{};
 };

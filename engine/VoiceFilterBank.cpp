@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/FastMath.h"
 #include "engine/HalfbandStage.h"
@@ -49,20 +50,57 @@ inline const Coefficients& coefficients() noexcept
     return c;
 }
 
+using Row = float[VoiceFilterBank::capacity];
+
 struct Job
 {
     VoiceFilterBank::Lanes* lanes;
-    const float* input;
-    const float* control;
-    const float* resonance;
-    float* out;
-    std::uint32_t* wrapped1; // slots whose jitter phase wrapped this sample (their rate is then renewed)
-    std::uint32_t* wrapped2;
-    std::uint32_t* nonFinite; // slots whose output is not finite
+    const Row* input;
+    const Row* control;
+    const Row* resonance;
+    Row* out;
+    const std::uint32_t* queuedRows;
+    int numRows;
+    std::uint32_t* random; // each slot's own generator for its jitter rates
+    Row* ratio;            // per row: the ladder's cutoff coefficient
+    Row (*up)[4];          // per row: the four oversampled inputs
     float sampleRate;
-    std::uint32_t queued;
     const Coefficients* coefficients;
 };
+
+/** Fresh note: ladder stages preset (0.2 at full resonance), resamplers cleared. */
+inline void resetSlot (VoiceFilterBank::Lanes& L, int slot, double stageValue) noexcept
+{
+    L.stage1[slot] = L.stage2[slot] = L.stage3[slot] = L.stage4[slot] = stageValue;
+    for (int c = 0; c < VoiceFilterBank::upCells; ++c)
+        L.up1x0[c][slot] = L.up1y0[c][slot] = L.up1x1[c][slot] = L.up1y1[c][slot] = L.down2x0[c][slot] = L.down2y0[c][slot] = L.down2x1[c][slot] = L.down2y1[c][slot] = 0.0f;
+    for (int c = 0; c < VoiceFilterBank::sharpCells; ++c)
+        L.up2x0[c][slot] = L.up2y0[c][slot] = L.up2x1[c][slot] = L.up2y1[c][slot] = L.down1x0[c][slot] = L.down1y0[c][slot] = L.down1x1[c][slot] = L.down1y1[c][slot] = 0.0f;
+}
+
+inline void clearSlot (VoiceFilterBank::Lanes& L, int slot) noexcept
+{
+    resetSlot (L, slot, 0.0);
+    L.previous[slot] = 0.0;
+}
+
+/** A wrapped jitter phase draws a new rate from the slot's own generator, the first phase's
+    before the second's. */
+inline void renewJitterRates (VoiceFilterBank::Lanes& L, std::uint32_t* random, std::uint32_t wrapped1, std::uint32_t wrapped2) noexcept
+{
+    const auto unitRandom = [random] (int slot)
+    { return (float) (FastMath::nextRandom (random[slot]) & 0x7fffffffu) / 2147483648.0f; };
+    for (std::uint32_t bits = wrapped1; bits != 0; bits &= bits - 1)
+    {
+        const int slot = __builtin_ctz (bits);
+        L.jitterRate1[slot] = 0.2f + 0.8f * unitRandom (slot);
+    }
+    for (std::uint32_t bits = wrapped2; bits != 0; bits &= bits - 1)
+    {
+        const int slot = __builtin_ctz (bits);
+        L.jitterRate2[slot] = 0.02f + 3.8f * unitRandom (slot);
+    }
+}
 } // namespace lumora_filter_bank
 #endif
 
@@ -180,11 +218,11 @@ HWY_INLINE std::uint32_t groupBits (std::uint32_t queued, size_t i, size_t n) { 
 template <class D>
 HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
 {
-    using T = hn::TFromD<D>;
-    T flags[32];
-    for (size_t j = 0; j < hn::Lanes (d); ++j)
-        flags[j] = ((queued >> (i + j)) & 1u) != 0 ? T (1) : T (0);
-    return hn::Gt (hn::LoadU (d, flags), hn::Zero (d));
+    // Bits past the group's lanes are ignored.
+    const std::uint64_t bits = queued >> i;
+    std::uint8_t bytes[8];
+    std::memcpy (bytes, &bits, sizeof (bytes));
+    return hn::LoadMaskBits (d, bytes);
 }
 
 /** One of the cutoff's two jitter sines: its phase advances with the cutoff f, which it then
@@ -204,31 +242,41 @@ HWY_INLINE VW jitter (VW f, float* rates, float* phases, float speed, float dept
     return f;
 }
 
-/** Coefficients (the same operations in the same order as LadderCore::updateCoefficients) and
-    the two interpolators for one group of full-width float lanes. */
+/** The two interpolators for one group of full-width float lanes; with Masked, lanes outside
+    the mask keep their states and their outputs in up. */
 template <bool Masked>
-HWY_INLINE void coefficientsAndUpsampling (const Job& job, size_t i, hn::Mask<DW> active, float (*up)[capacity], float* ratioOut)
+HWY_INLINE void upsampling (const Job& job, const float* in, size_t i, hn::Mask<DW> active, float (*up)[capacity])
 {
     const DW dw;
     auto& L = *job.lanes;
     const auto& c = *job.coefficients;
+    const auto store = [&] (VW v, float* where)
+    { hn::StoreU (Masked ? hn::IfThenElse (active, v, hn::LoadU (dw, where + i)) : v, dw, where + i); };
 
-    const VW x = hn::LoadU (dw, job.input + i);
+    const VW x = hn::LoadU (dw, in + i);
     const VW a0 = runPath<VoiceFilterBank::upCells, Masked> (dw, x, c.up0, L.up1x0, L.up1y0, i, active);
     const VW a1 = runPath<VoiceFilterBank::upCells, Masked> (dw, x, c.up1, L.up1x1, L.up1y1, i, active);
-    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp0, L.up2x0, L.up2y0, i, active), dw, up[0] + i);
-    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp1, L.up2x1, L.up2y1, i, active), dw, up[1] + i);
-    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp0, L.up2x0, L.up2y0, i, active), dw, up[2] + i);
-    hn::StoreU (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp1, L.up2x1, L.up2y1, i, active), dw, up[3] + i);
+    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp0, L.up2x0, L.up2y0, i, active), up[0]);
+    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp1, L.up2x1, L.up2y1, i, active), up[1]);
+    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp0, L.up2x0, L.up2y0, i, active), up[2]);
+    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp1, L.up2x1, L.up2y1, i, active), up[3]);
+}
 
+/** The cutoff coefficients (the same operations in the same order as
+    LadderCore::updateCoefficients) for one group of full-width float lanes. */
+template <bool Masked>
+HWY_INLINE void coefficients (const Job& job, const float* control, size_t i, hn::Mask<DW> active, float* ratioOut, std::uint32_t& wrapped1, std::uint32_t& wrapped2)
+{
+    const DW dw;
+    auto& L = *job.lanes;
     const VW rate = hn::Set (dw, job.sampleRate);
-    const VW cv = hn::LoadU (dw, job.control + i);
+    const VW cv = hn::LoadU (dw, control + i);
     VW f = hn::Mul (hn::Mul (hn::Set (dw, 440.0f), pow2 (hn::Sub (hn::Mul (hn::Set (dw, 15.0f), cv), hn::Set (dw, 5.4833336f)))),
                     hn::Set (dw, 0.25f));
     f = hn::Min (hn::Max (f, hn::Zero (dw)), hn::Set (dw, job.sampleRate / 4.0f));
 
-    f = jitter<Masked> (f, L.jitterRate1, L.jitterPhase1, 0.4f, 0.0008f, rate, active, *job.wrapped1, i);
-    f = jitter<Masked> (f, L.jitterRate2, L.jitterPhase2, 0.95f, 0.0016f, rate, active, *job.wrapped2, i);
+    f = jitter<Masked> (f, L.jitterRate1, L.jitterPhase1, 0.4f, 0.0008f, rate, active, wrapped1, i);
+    f = jitter<Masked> (f, L.jitterRate2, L.jitterPhase2, 0.95f, 0.0016f, rate, active, wrapped2, i);
 
     f = hn::Max (f, hn::Zero (dw));
     const VW theta = hn::Mul (hn::Set (dw, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (dw, 0.99f)));
@@ -237,7 +285,7 @@ HWY_INLINE void coefficientsAndUpsampling (const Job& job, size_t i, hn::Mask<DW
 
 /** The two decimators for one group of full-width float lanes. */
 template <bool Masked>
-HWY_INLINE void downsampling (const Job& job, size_t i, hn::Mask<DW> active, float (*o)[capacity])
+HWY_INLINE void downsampling (const Job& job, size_t i, hn::Mask<DW> active, float (*o)[capacity], float* out, std::uint32_t& nonFinite)
 {
     const DW dw;
     auto& L = *job.lanes;
@@ -247,8 +295,8 @@ HWY_INLINE void downsampling (const Job& job, size_t i, hn::Mask<DW> active, flo
     const VW d0 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o1, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o0, c.sharp1, L.down1x1, L.down1y1, i, active)));
     const VW d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o3, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o2, c.sharp1, L.down1x1, L.down1y1, i, active)));
     const VW y = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::upCells, Masked> (dw, d1, c.up0, L.down2x0, L.down2y0, i, active), runPath<VoiceFilterBank::upCells, Masked> (dw, d0, c.up1, L.down2x1, L.down2y1, i, active)));
-    hn::StoreU (y, dw, job.out + i);
-    *job.nonFinite |= maskBits (dw, hn::AndNot (hn::IsFinite (y), active)) << i;
+    hn::StoreU (y, dw, out + i);
+    nonFinite |= maskBits (dw, hn::AndNot (hn::IsFinite (y), active)) << i;
 }
 
 /** One group of double lanes between the ladder steps of a sample. */
@@ -260,46 +308,73 @@ struct Group
     VD g, k, r;
 };
 
-static void ProcessQueued (const Job& job)
+/** Runs fn (i, active, masked) for every float group of the row with a queued slot. */
+template <class Fn>
+HWY_INLINE void forEachFloatGroup (std::uint32_t queued, Fn&& fn)
 {
-    const DD dd;
-    const DF df;
     const DW dw;
-    auto& L = *job.lanes;
-
-    // The float stages run in full-width lanes, the double ladder in half as many per vector.
-    alignas (64) float up[4][capacity];
-    alignas (64) float down[4][capacity];
-    alignas (64) float ratio[capacity];
-
     const size_t nw = hn::Lanes (dw);
     for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
     {
-        const std::uint32_t bits = groupBits (job.queued, i, nw);
+        const std::uint32_t bits = groupBits (queued, i, nw);
         if (bits == 0)
             continue;
         if (bits == lowBits (nw))
-            coefficientsAndUpsampling<false> (job, i, hn::FirstN (dw, nw), up, ratio);
+            fn (i, hn::FirstN (dw, nw), std::false_type{});
         else
-            coefficientsAndUpsampling<true> (job, i, laneMask (dw, job.queued, i), up, ratio);
+            fn (i, laneMask (dw, queued, i), std::true_type{});
     }
+}
 
-    // The ladder steps run group after group, each step for every group before the next, so the
-    // groups' long dependency chains overlap in the processor.
+/** Coefficients and interpolators of one row, then the jitter rates its wrapped phases renew
+    (before the next row's coefficients read them). */
+/** Every row's cutoff coefficients, then the jitter rates its wrapped phases renew (before the
+    next row's coefficients read them). */
+HWY_INLINE void allCoefficients (const Job& job)
+{
+    for (int row = 0; row < job.numRows; ++row)
+    {
+        std::uint32_t wrapped1 = 0, wrapped2 = 0;
+        forEachFloatGroup (job.queuedRows[row], [&] (size_t i, hn::Mask<DW> active, auto masked)
+                           { coefficients<decltype (masked)::value> (job, job.control[row], i, active, job.ratio[row], wrapped1, wrapped2); });
+        if ((wrapped1 | wrapped2) != 0)
+            renewJitterRates (*job.lanes, job.random, wrapped1, wrapped2);
+    }
+}
+
+/** The interpolators of the slots in only, for rows first and on. */
+HWY_INLINE void allUpsampling (const Job& job, int first, std::uint32_t only)
+{
+    for (int row = first; row < job.numRows; ++row)
+        forEachFloatGroup (job.queuedRows[row] & only, [&] (size_t i, hn::Mask<DW> active, auto masked)
+                           { upsampling<decltype (masked)::value> (job, job.input[row], i, active, job.up[row]); });
+}
+
+/** The ladder steps and decimators of one row; returns the slots whose output is not finite. */
+HWY_INLINE std::uint32_t back (const Job& job, int row, const float (*up)[capacity], const float* ratio)
+{
+    const DD dd;
+    const DF df;
+    auto& L = *job.lanes;
+    const std::uint32_t queued = job.queuedRows[row];
+    alignas (64) float down[4][capacity];
+
+    // Each step runs for every group before the next, so the groups' long dependency chains
+    // overlap in the processor.
     const size_t n = hn::Lanes (dd);
     Group groups[VoiceFilterBank::numSlots];
     size_t count = 0;
     for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += n)
-        if (groupBits (job.queued, i, n) != 0)
+        if (groupBits (queued, i, n) != 0)
         {
             auto& gr = groups[count++];
             gr.i = i;
-            gr.active = laneMask (dd, job.queued, i);
+            gr.active = laneMask (dd, queued, i);
             gr.st = Ladder{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
                             hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
             gr.old = gr.st;
             gr.g = hn::PromoteTo (dd, hn::LoadU (df, ratio + i));
-            gr.r = hn::PromoteTo (dd, hn::LoadU (df, job.resonance + i));
+            gr.r = hn::PromoteTo (dd, hn::LoadU (df, job.resonance[row] + i));
             gr.k = hn::Mul (hn::Set (dd, 4.4444444), gr.r);
         }
 
@@ -321,15 +396,35 @@ static void ProcessQueued (const Job& job)
         hn::StoreU (hn::IfThenElse (gr.active, gr.st.s4, gr.old.s4), dd, L.stage4 + i);
     }
 
-    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
+    std::uint32_t nonFinite = 0;
+    forEachFloatGroup (queued, [&] (size_t i, hn::Mask<DW> active, auto masked)
+                       { downsampling<decltype (masked)::value> (job, i, active, down, job.out[row], nonFinite); });
+    return nonFinite;
+}
+
+/** The rows stage by stage, each stage over every row, so the long chains of different rows'
+    coefficients overlap in the processor, and so do one row's decimators and the next row's
+    ladder. The stages share no state but what a non-finite output clears; then the cleared slots'
+    interpolators run the later rows again from their cleared states. */
+static void ProcessRows (const Job& job)
+{
+    allCoefficients (job);
+    allUpsampling (job, 0, ~0u);
+    for (int row = 0; row < job.numRows; ++row)
     {
-        const std::uint32_t bits = groupBits (job.queued, i, nw);
-        if (bits == 0)
+        if (job.queuedRows[row] == 0)
             continue;
-        if (bits == lowBits (nw))
-            downsampling<false> (job, i, hn::FirstN (dw, nw), down);
-        else
-            downsampling<true> (job, i, laneMask (dw, job.queued, i), down);
+        if (const std::uint32_t nonFinite = back (job, row, job.up[row], job.ratio[row]); nonFinite != 0)
+        {
+            // A non-finite output clears its filter, as a single filter does.
+            for (std::uint32_t bits = nonFinite; bits != 0; bits &= bits - 1)
+            {
+                const int slot = __builtin_ctz (bits);
+                clearSlot (*job.lanes, slot);
+                job.out[row][slot] = 0.0f;
+            }
+            allUpsampling (job, row + 1, nonFinite);
+        }
     }
 }
 
@@ -341,13 +436,14 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace lumora_filter_bank
 {
-HWY_EXPORT (ProcessQueued);
+HWY_EXPORT (ProcessRows);
 HWY_EXPORT (CurrentTarget);
 } // namespace lumora_filter_bank
 
 VoiceFilterBank::VoiceFilterBank() noexcept
 {
     std::memset (input, 0, sizeof (input));
+    std::memset (queuedRows, 0, sizeof (queuedRows));
     std::memset (out, 0, sizeof (out));
     std::memset (control, 0, sizeof (control));
     std::memset (resonance, 0, sizeof (resonance));
@@ -373,56 +469,24 @@ void VoiceFilterBank::setSampleRate (float rate) noexcept
 
 void VoiceFilterBank::resetForNote (int slot, float noteResonance) noexcept
 {
-    const double value = noteResonance == 1.0f ? 0.2 : 0.0;
-    lanes.stage1[slot] = lanes.stage2[slot] = lanes.stage3[slot] = lanes.stage4[slot] = value;
-
-    auto& L = lanes;
-    for (int c = 0; c < upCells; ++c)
-        L.up1x0[c][slot] = L.up1y0[c][slot] = L.up1x1[c][slot] = L.up1y1[c][slot] = L.down2x0[c][slot] = L.down2y0[c][slot] = L.down2x1[c][slot] = L.down2y1[c][slot] = 0.0f;
-    for (int c = 0; c < sharpCells; ++c)
-        L.up2x0[c][slot] = L.up2y0[c][slot] = L.up2x1[c][slot] = L.up2y1[c][slot] = L.down1x0[c][slot] = L.down1y0[c][slot] = L.down1x1[c][slot] = L.down1y1[c][slot] = 0.0f;
+    lumora_filter_bank::resetSlot (lanes, slot, noteResonance == 1.0f ? 0.2 : 0.0);
 }
 
 void VoiceFilterBank::clear (int slot) noexcept
 {
-    resetForNote (slot, 0.0f);
-    lanes.previous[slot] = 0.0;
+    lumora_filter_bank::clearSlot (lanes, slot);
 }
 
-void VoiceFilterBank::process() noexcept
+void VoiceFilterBank::processRows() noexcept
 {
-    if (queued == 0)
+    if (numRows == 0)
         return;
 
-    std::uint32_t wrapped1 = 0, wrapped2 = 0, nonFinite = 0;
-    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, &wrapped1, &wrapped2, &nonFinite, sampleRate, queued,
+    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, queuedRows, numRows, random, ratio, up, sampleRate,
                                        &lumora_filter_bank::coefficients() };
-    const auto run = HWY_DYNAMIC_DISPATCH (lumora_filter_bank::ProcessQueued);
+    const auto run = HWY_DYNAMIC_DISPATCH (lumora_filter_bank::ProcessRows);
     run (job);
-    queued = 0;
-
-    // A wrapped jitter phase draws a new rate from the slot's own generator, the first phase's
-    // before the second's.
-    const auto unitRandom = [this] (int slot)
-    { return (float) (FastMath::nextRandom (random[slot]) & 0x7fffffffu) / 2147483648.0f; };
-    for (std::uint32_t bits = wrapped1; bits != 0; bits &= bits - 1)
-    {
-        const int slot = __builtin_ctz (bits);
-        lanes.jitterRate1[slot] = 0.2f + 0.8f * unitRandom (slot);
-    }
-    for (std::uint32_t bits = wrapped2; bits != 0; bits &= bits - 1)
-    {
-        const int slot = __builtin_ctz (bits);
-        lanes.jitterRate2[slot] = 0.02f + 3.8f * unitRandom (slot);
-    }
-
-    // A non-finite output clears its filter, as a single filter does.
-    for (std::uint32_t bits = nonFinite; bits != 0; bits &= bits - 1)
-    {
-        const int slot = __builtin_ctz (bits);
-        clear (slot);
-        out[slot] = 0.0f;
-    }
+    numRows = 0;
 }
 
 const char* VoiceFilterBank::simdTargetName() noexcept

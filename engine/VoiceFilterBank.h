@@ -14,6 +14,7 @@ public:
     static constexpr int capacity = 32;
     static constexpr int upCells = 2;    // per path of the first interpolator and last decimator
     static constexpr int sharpCells = 4; // per path of the other two stages
+    static constexpr int maxRows = 16;   // base-rate samples queued before they must run
 
     VoiceFilterBank() noexcept;
 
@@ -30,20 +31,44 @@ public:
     /** Everything cleared (rate change or a non-finite output). */
     void clear (int slot) noexcept;
 
-    /** Queues one base-rate sample for a slot: input, cutoff control (1 unit = 15 octaves) and
-        resonance 0..1, both finite. */
+    /** Queues one base-rate sample for a slot into the open row: input, cutoff control (1 unit =
+        15 octaves) and resonance 0..1, both finite. */
     void queue (int slot, float x, float cv, float resonanceValue) noexcept
     {
-        input[slot] = x;
-        control[slot] = cv;
-        resonance[slot] = resonanceValue;
+        input[numRows][slot] = x;
+        control[numRows][slot] = cv;
+        resonance[numRows][slot] = resonanceValue;
         queued |= 1u << slot;
     }
 
-    /** Runs every queued slot for one sample. */
-    void process() noexcept;
+    /** Closes the open row (one base-rate sample); returns whether every row is now taken, so
+        processRows must run before the next is queued. */
+    bool endRow() noexcept
+    {
+        queuedRows[numRows++] = queued;
+        queued = 0;
+        return numRows == maxRows;
+    }
 
-    float output (int slot) const noexcept { return out[slot]; }
+    int getNumRows() const noexcept { return numRows; }
+
+    /** Runs the closed rows in order, each exactly as if it ran alone; their outputs stay readable
+        with output (row, slot) until the next row is queued. Running several rows lets one row's
+        ladder overlap the next row's coefficients and interpolators. */
+    void processRows() noexcept;
+
+    float output (int row, int slot) const noexcept { return out[row][slot]; }
+
+    /** One sample: closes the open row and runs it (with any rows closed before). */
+    void process() noexcept
+    {
+        endRow();
+        lastRow = numRows - 1;
+        processRows();
+    }
+
+    /** A slot's output of the last sample process() ran. */
+    float output (int slot) const noexcept { return out[lastRow][slot]; }
 
     /** The instruction set the dispatch chose for this processor (e.g. "AVX2"). */
     static const char* simdTargetName() noexcept;
@@ -61,12 +86,18 @@ public:
     };
 
 private:
-    alignas (64) float input[capacity];
-    alignas (64) float out[capacity];
-    alignas (64) float control[capacity];
-    alignas (64) float resonance[capacity];
+    alignas (64) float input[maxRows][capacity];
+    alignas (64) float out[maxRows][capacity];
+    alignas (64) float control[maxRows][capacity];
+    alignas (64) float resonance[maxRows][capacity];
+    std::uint32_t queuedRows[maxRows];
+    // Between the stages of processRows.
+    alignas (64) float ratio[maxRows][capacity];
+    alignas (64) float up[maxRows][4][capacity];
     std::uint32_t random[capacity];
     float sampleRate = 44100.0f;
     Lanes lanes;
     std::uint32_t queued = 0;
+    int numRows = 0;
+    int lastRow = 0;
 };

@@ -48,6 +48,7 @@ void VoiceManager::removeSilentVoices() noexcept
 
 void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float velocity, bool mono) noexcept
 {
+    finishQueued();
     if (mono)
     {
         // A full stack forgets its oldest note.
@@ -96,6 +97,7 @@ void VoiceManager::triggerNote (int channel, int note, int noteStateIndex, float
 
 void VoiceManager::noteOff (int note)
 {
+    finishQueued();
     if (! isMonoMode())
     {
         for (auto& voice : voices)
@@ -131,6 +133,7 @@ void VoiceManager::resetIfRequested() noexcept
 {
     if (! resetRequested.load() || ! resetRequested.exchange (false))
         return;
+    finishQueued();
 
     for (auto& voice : voices)
     {
@@ -142,12 +145,14 @@ void VoiceManager::resetIfRequested() noexcept
 
 void VoiceManager::setSampleRate (float sampleRate) noexcept
 {
+    finishQueued();
     for (auto& voice : voices)
         voice->setSampleRate (sampleRate);
 }
 
 void VoiceManager::setChannelPressure (int channel, float value) noexcept
 {
+    finishQueued();
     if (isMonoMode())
     {
         voices[0]->setPressure (value);
@@ -160,6 +165,7 @@ void VoiceManager::setChannelPressure (int channel, float value) noexcept
 
 void VoiceManager::setNotePressure (int note, float value) noexcept
 {
+    finishQueued();
     if (isMonoMode())
     {
         voices[0]->setPressure (value);
@@ -180,6 +186,7 @@ void VoiceManager::setSustain (bool on) noexcept
 {
     if (sustain.load() == on)
         return;
+    finishQueued();
     sustain.exchange (on);
     for (auto& voice : voices)
         voice->sustained = on;
@@ -187,38 +194,64 @@ void VoiceManager::setSustain (bool on) noexcept
 
 void VoiceManager::beginBlock() noexcept
 {
+    finishQueued();
     for (auto& voice : voices)
         voice->refreshRetuning();
 }
 
 bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
-    // Every awake voice up to its filter inputs, then all filters side by side, then the amplifiers
-    // in voice order (the same sums as voice by voice). A dormant voice would change nothing and add
-    // nothing this sample (and no event can wake it before the sample ends), so it is skipped: with
-    // none awake the sample costs nothing here, and one voice does not pay for the other eleven.
-    std::array<Voice*, numVoices> awake;
-    int numAwake = 0;
+    const bool any = queueVoices (&left, &right);
+    finishQueued();
+    return any;
+}
+
+bool VoiceManager::queueVoices (float* left, float* right) noexcept
+{
+    // Every awake voice up to its filter inputs; the filters and amplifiers follow in
+    // finishQueued. A dormant voice would change nothing and add nothing this sample (and no event
+    // can wake it before the sample ends), so it is skipped: with none awake the sample costs
+    // nothing here, and one voice does not pay for the other eleven.
+    const int index = filters->getNumRows();
+    auto& row = rows[(std::size_t) index];
+    row.numAwake = 0;
     for (auto& voice : voices)
         if (! voice->isDormant())
-            awake[(std::size_t) numAwake++] = voice.get();
-    if (numAwake == 0)
+            row.awake[(std::size_t) row.numAwake++] = voice.get();
+    if (row.numAwake == 0)
         return false;
 
-    parameters.readFrom (engineState);
+    row.parameters.readFrom (engineState);
+    row.left = left;
+    row.right = right;
     bool any = false;
-    for (int i = 0; i < numAwake; ++i)
-        any = awake[(std::size_t) i]->beginSample (parameters) || any;
-    filters->process();
-    // A voice that did not sound adds +0, which changes no sum (the sums start at +0, so never hold -0).
-    float sumLeft = left, sumRight = right;
-    for (int i = 0; i < numAwake; ++i)
-    {
-        const auto out = awake[(std::size_t) i]->finishSample (parameters);
-        sumLeft += out.left;
-        sumRight += out.right;
-    }
-    left = sumLeft;
-    right = sumRight;
+    for (int i = 0; i < row.numAwake; ++i)
+        any = row.awake[(std::size_t) i]->beginSample (row.parameters, index) || any;
+    if (filters->endRow())
+        finishQueued();
     return any;
+}
+
+void VoiceManager::finishQueued() noexcept
+{
+    const int numRows = filters->getNumRows();
+    if (numRows == 0)
+        return;
+
+    filters->processRows();
+    for (int r = 0; r < numRows; ++r)
+    {
+        // The amplifiers in voice order (the same sums as voice by voice). A voice that did not
+        // sound adds +0, which changes no sum (the sums start at +0, so never hold -0).
+        const auto& row = rows[(std::size_t) r];
+        float sumLeft = *row.left, sumRight = *row.right;
+        for (int i = 0; i < row.numAwake; ++i)
+        {
+            const auto out = row.awake[(std::size_t) i]->finishSample (row.parameters, r);
+            sumLeft += out.left;
+            sumRight += out.right;
+        }
+        *row.left = sumLeft;
+        *row.right = sumRight;
+    }
 }

@@ -45,6 +45,15 @@ public:
     /** Renders the 12 voices into left and right; returns whether any of them is held. */
     bool renderVoices (float& left, float& right) noexcept;
 
+    /** The same for a sample of a run, whose voice outputs are added to *left and *right only when
+        the queued samples finish: at the latest when the run ends (finishQueued), or earlier when
+        the rows are full or a note or reset changes a voice (every such call here finishes first).
+        Returns whether any voice is held. */
+    bool queueVoices (float* left, float* right) noexcept;
+
+    /** Runs the queued samples' filters and amplifiers and adds their outputs. */
+    void finishQueued() noexcept;
+
     void setVoicesInUse (int count) noexcept { voicesInUse.store (count, std::memory_order_relaxed); }
     int getVoicesInUse() const noexcept { return voicesInUse.load (std::memory_order_relaxed); }
     bool isResetRequested() const noexcept { return resetRequested.load(); }
@@ -65,7 +74,17 @@ private:
     void removeSilentVoices() noexcept;
 
     std::unique_ptr<VoiceFilterBank> filters;
-    VoiceParameters parameters;
+
+    // Per queued sample (a row of the filter bank): its parameters, awake voices and destination.
+    struct Row
+    {
+        VoiceParameters parameters;
+        std::array<Voice*, numVoices> awake;
+        int numAwake;
+        float* left;
+        float* right;
+    };
+    std::array<Row, VoiceFilterBank::maxRows> rows{};
     std::array<std::unique_ptr<Voice>, numVoices> voices;
     std::atomic<int> voicesInUse{ 1 };
     std::array<int, numVoices> activeVoices{};

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <vector>
 
 #include "engine/KivRandom.h"
 #include "engine/LadderCore.h"
@@ -102,4 +104,67 @@ TEST (VoiceFilterBank, NonFiniteInputClearsOnlyItsSlot)
         EXPECT_TRUE (std::isfinite (bank->output (1)));
     }
     EXPECT_NE (bank->output (0), 0.0f);
+}
+
+// Samples queued in rows and run together must give what each gives run alone, also when a slot's
+// output turns non-finite inside the run and clears its filter (the later rows' interpolators then
+// start again from the cleared state), and when slots join and leave from row to row.
+TEST (VoiceFilterBank, RowsRunTogetherMatchRowsRunOneByOne)
+{
+    forBaselineAndWidestSimdTarget ([] (const std::string& target)
+                                    {
+        SCOPED_TRACE (target);
+        constexpr int slots = VoiceFilterBank::numSlots;
+        auto rows = std::make_unique<VoiceFilterBank>();
+        auto single = std::make_unique<VoiceFilterBank>();
+        for (auto* bank : { rows.get(), single.get() })
+        {
+            bank->setSampleRate (48000.0f);
+            for (int s = 0; s < slots; ++s)
+            {
+                bank->seed (s, 1000u + (std::uint32_t) s);
+                bank->clear (s);
+                bank->resetForNote (s, s % 4 == 0 ? 1.0f : 0.7f);
+            }
+        }
+
+        Source source{ 3u };
+        int n = 0;
+        for (const int runLength : { 1, 5, VoiceFilterBank::maxRows, 3, VoiceFilterBank::maxRows, 7 })
+        {
+            std::vector<std::array<float, slots>> expected;
+            std::vector<std::uint32_t> ran;
+            for (int r = 0; r < runLength; ++r, ++n)
+            {
+                std::array<float, slots> outputs{};
+                std::uint32_t bits = 0;
+                for (int s = 0; s < slots; ++s)
+                {
+                    // Now and then a slot blows up: in the middle of a run, at its first row and
+                    // at its last.
+                    const bool blowUp = (n == 22 && s == 5) || (n == 26 && s == 13) || (n == 6 && s == 2) || (n == 21 && s == 9);
+                    if (! blowUp && ((n / (3 + s)) + s) % 4 == 0)
+                        continue;
+                    const float x = blowUp ? std::numeric_limits<float>::infinity() : 0.8f * source.next();
+                    const float cv = 0.5f + 0.3f * source.next();
+                    const float resonance = s % 4 == 0 ? 1.0f : 0.7f;
+                    rows->queue (s, x, cv, resonance);
+                    single->queue (s, x, cv, resonance);
+                    bits |= 1u << s;
+                }
+                single->process();
+                for (int s = 0; s < slots; ++s)
+                    outputs[(std::size_t) s] = single->output (s);
+                if (n == 22)
+                    EXPECT_EQ (outputs[5], 0.0f); // cleared, so the blow-up really happened
+                expected.push_back (outputs);
+                ran.push_back (bits);
+                rows->endRow();
+            }
+            rows->processRows();
+            for (int r = 0; r < runLength; ++r)
+                for (int s = 0; s < slots; ++s)
+                    if ((ran[(std::size_t) r] >> s) & 1u)
+                        ASSERT_EQ (rows->output (r, s), expected[(std::size_t) r][(std::size_t) s]) << "row " << r << " slot " << s;
+        } });
 }
