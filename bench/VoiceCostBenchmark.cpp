@@ -169,8 +169,8 @@ void oscillatorAllSources (benchmark::State& state)
     perVoiceSample (state);
 }
 
-/** The same sources in each voice's oscillator bank, with 1 (no unison) to 8 lanes running; per
-    oscillator sample. */
+/** The same sources in all twelve voices' oscillators side by side, with 1 (no unison) to 8
+    oscillators per voice running; per oscillator sample. */
 void oscillatorBank (benchmark::State& state)
 {
     const int count = (int) state.range (0);
@@ -179,23 +179,24 @@ void oscillatorBank (benchmark::State& state)
     settings.subOscVolume = 1.0f;
     settings.noiseVolume = 0.01f;
     KivRandom::seed (1u);
-    std::vector<std::unique_ptr<OscillatorBank>> banks;
+    auto bank = std::make_unique<OscillatorBank> (rate);
     for (int v = 0; v < voices; ++v)
-        banks.push_back (std::make_unique<OscillatorBank> (rate));
+        bank->seedVoice (v);
     for (auto _ : state)
     {
-        float sum = 0.0f;
-        int k = 0;
-        for (auto& bank : banks)
+        for (int v = 0; v < voices; ++v)
         {
-            float pitches[OscillatorBank::size], out[OscillatorBank::size];
-            const float pitch = 48.0f + (float) (2 * k++);
-            for (int lane = 0; lane < OscillatorBank::size; ++lane)
-                pitches[lane] = pitch + 0.1f * (float) lane;
-            bank->process (pitches, count, 1.0f, settings, out);
-            for (int lane = 0; lane < count; ++lane)
-                sum += out[lane];
+            float pitches[OscillatorBank::perVoice];
+            const float pitch = 48.0f + (float) (2 * v);
+            for (int j = 0; j < OscillatorBank::perVoice; ++j)
+                pitches[j] = pitch + 0.1f * (float) j;
+            bank->queue (v, pitches, count, 0.5f);
         }
+        bank->process (settings);
+        float sum = 0.0f;
+        for (int v = 0; v < voices; ++v)
+            for (int j = 0; j < count; ++j)
+                sum += bank->output (v, j);
         benchmark::DoNotOptimize (sum);
     }
     state.SetItemsProcessed (state.iterations() * voices * count);

@@ -13,6 +13,7 @@
 #include "engine/KivRandom.h"
 
 #include <algorithm>
+#include <cstring>
 
 #ifndef LUMORA_OSCILLATOR_BANK_ONCE
     #define LUMORA_OSCILLATOR_BANK_ONCE
@@ -21,10 +22,8 @@ namespace lumora_oscillator_bank
 struct Job
 {
     OscillatorBank::Lanes* lanes;
-    const float* pitches;
     float* out;
-    int count;
-    float width; // pulse width this sample (shared by the lanes)
+    const OscillatorBank::LaneBits* queued;
     bool pulseOn, sawOn, subOn;
     float subLevel;   // 0.8 of the sub-oscillator volume
     float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
@@ -59,148 +58,32 @@ HWY_INLINE void insertSteps (OscillatorBank::Ring& ring, const float* table, int
 
 /** Before a sample that advances a source: lanes that run again after being parked are turned
     round to the shared index; lanes that stop running are parked. */
-static void turnRing (OscillatorBank::Ring& ring, unsigned running) noexcept
+inline void prepareRing (OscillatorBank::Ring& ring, const OscillatorBank::LaneBits& running) noexcept
 {
     constexpr int mask = StepCorrector::taps - 1;
-    for (unsigned bits = ring.parked & running; bits != 0; bits &= bits - 1)
+    for (int w = 0; w < 2; ++w)
     {
-        const int lane = __builtin_ctz (bits);
-        const int shift = (ring.index - ring.parkedAt[lane]) & mask;
-        float column[StepCorrector::taps];
-        for (int r = 0; r < StepCorrector::taps; ++r)
-            column[(r + shift) & mask] = ring.slots[r][lane];
-        for (int r = 0; r < StepCorrector::taps; ++r)
-            ring.slots[r][lane] = column[r];
-    }
-    ring.parked &= ~running;
-
-    for (unsigned bits = ~running & ~ring.parked & ((1u << OscillatorBank::size) - 1u); bits != 0; bits &= bits - 1)
-    {
-        const int lane = __builtin_ctz (bits);
-        ring.parkedAt[lane] = ring.index;
-        ring.parked |= 1u << lane;
-    }
-}
-
-inline void prepareRing (OscillatorBank::Ring& ring, unsigned running) noexcept
-{
-    if (ring.soloed)
-    {
-        constexpr int mask = StepCorrector::taps - 1;
-        const int shift = ring.index - ring.soloIndex;
-        for (int r = 0; r < StepCorrector::taps; ++r)
-            ring.slots[(r + shift) & mask][0] = ring.solo[r];
-        ring.soloed = false;
-    }
-    if (((ring.parked & running) | (~(ring.parked | running) & ((1u << OscillatorBank::size) - 1u))) != 0)
-        turnRing (ring, running);
-}
-
-/** Lane 0 alone, without the lanes' overhead and with its corrections in one piece: the same
-    arithmetic as the SIMD path (and Dco). */
-inline void soloStep (OscillatorBank::Ring& ring, const float* table, float h, float p) noexcept
-{
-    const int i0 = (int) p;
-    const float t = p - (float) i0;
-    for (int k = 1; k < StepCorrector::taps; ++k)
-    {
-        const int i = i0 + (int) StepCorrector::oversampling * k;
-        if (i + 1 < StepCorrector::tableLength)
-            ring.solo[(ring.soloIndex + k) & (StepCorrector::taps - 1)] += h * (1.0f - (table[i] + (table[i + 1] - table[i]) * t));
-    }
-}
-
-inline void beginSolo (OscillatorBank::Ring& ring) noexcept
-{
-    if (! ring.soloed)
-    {
-        for (int r = 0; r < StepCorrector::taps; ++r)
-            ring.solo[r] = ring.slots[r][0];
-        ring.soloIndex = ring.index;
-        ring.soloed = true;
-    }
-}
-
-inline float pulseLevel (float& phase, float& polarity, float f, float w, float d, float rate, OscillatorBank::Ring& ring, const float* table) noexcept
-{
-    if (phase >= 1.0f)
-    {
-        phase -= 1.0f;
-        polarity = 1.0f;
-        soloStep (ring, table, 1.0f, phase * rate * StepCorrector::oversampling / f);
-    }
-    const float threshold = (1.0f - 2.0f * d) * w + d;
-    if (phase >= threshold && polarity == 1.0f)
-    {
-        polarity = -1.0f;
-        const float q = std::min ((phase - threshold) * rate / f, 1.0f);
-        soloStep (ring, table, -1.0f, q * StepCorrector::oversampling);
-    }
-    return -0.5f * polarity;
-}
-
-inline float nextCorrection (OscillatorBank::Ring& ring) noexcept
-{
-    ring.solo[ring.soloIndex] = 0.0f;
-    ring.soloIndex = (ring.soloIndex + 1) & (StepCorrector::taps - 1);
-    return ring.solo[ring.soloIndex];
-}
-
-static float processFirstLane (OscillatorBank::Lanes& L, float pitch, float width, const VoiceParameters::Oscillator& settings) noexcept
-{
-    const float* table = L.stepTable;
-    const float rate = L.sampleRate;
-    if (pitch != L.cachedPitch[0])
-    {
-        L.cachedPitch[0] = pitch;
-        const float f = std::min (440.0f * FastMath::pow2 (pitch / 12.0f - 5.75f), rate * 0.5f);
-        L.frequency[0] = f;
-        L.pulseStep[0] = f / rate;
-        L.subStep[0] = f * 0.5f / rate;
-    }
-
-    const float frequency = L.frequency[0];
-    const float inc = L.invSampleRate * frequency;
-    const float phase = L.phase[0] + inc;
-    const float subPhase = L.subPhase[0] + inc * 0.5f;
-    float out = 0.0f;
-
-    if (settings.pulseOn)
-    {
-        beginSolo (L.pulse);
-        float p = phase;
-        const float level = pulseLevel (p, L.pulsePolarity[0], frequency, width, L.pulseStep[0], rate, L.pulse, table);
-        out += level + nextCorrection (L.pulse);
-    }
-
-    if (settings.sawOn)
-    {
-        beginSolo (L.saw);
-        float s = phase;
-        if (s >= 1.0f)
+        const int base = 64 * w;
+        const std::uint64_t all = base + 64 <= OscillatorBank::size ? ~std::uint64_t (0) : (std::uint64_t (1) << (OscillatorBank::size - base)) - 1;
+        for (std::uint64_t bits = ring.parked.word[w] & running.word[w]; bits != 0; bits &= bits - 1)
         {
-            s -= 1.0f;
-            soloStep (L.saw, table, 1.0f, s * rate * StepCorrector::oversampling / frequency);
+            const int lane = base + __builtin_ctzll (bits);
+            const int shift = (ring.index - ring.parkedAt[lane]) & mask;
+            float column[StepCorrector::taps];
+            for (int r = 0; r < StepCorrector::taps; ++r)
+                column[(r + shift) & mask] = ring.slots[r][lane];
+            for (int r = 0; r < StepCorrector::taps; ++r)
+                ring.slots[r][lane] = column[r];
         }
-        out += s - 0.5f + inc * (1.0f - (float) StepCorrector::taps / 2.0f) + nextCorrection (L.saw);
+        ring.parked.word[w] &= ~running.word[w];
+
+        for (std::uint64_t bits = ~running.word[w] & ~ring.parked.word[w] & all; bits != 0; bits &= bits - 1)
+        {
+            const int lane = base + __builtin_ctzll (bits);
+            ring.parkedAt[lane] = ring.index;
+        }
+        ring.parked.word[w] |= ~running.word[w] & all;
     }
-
-    if (settings.subOscOn)
-    {
-        beginSolo (L.sub);
-        float p = subPhase;
-        const float level = pulseLevel (p, L.subPolarity[0], frequency * 0.5f, 0.5f, L.subStep[0], rate, L.sub, table);
-        const float b = level + nextCorrection (L.sub);
-        out = (out + 0.8f * settings.subOscVolume * b) * 0.9f;
-    }
-
-    if (settings.pulseOn)
-        out *= 0.9f;
-
-    L.phase[0] = phase >= 1.0f ? phase - 1.0f : phase;
-    L.subPhase[0] = subPhase >= 1.0f ? subPhase - 1.0f : subPhase;
-    const auto n = (std::int32_t) FastMath::nextRandom (L.random[0]);
-    return out + (settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f) * (float) n;
 }
 } // namespace lumora_oscillator_bank
 #endif
@@ -266,15 +149,21 @@ HWY_INLINE void processLanes (DF df, const Job& job)
     const VF one = hn::Set (df, 1.0f);
     const VF half = hn::Set (df, 0.5f);
     const VF rate = hn::Set (df, L.sampleRate);
-    const int count = job.count;
-    HWY_ALIGN float scratch[size] = {};
+    const int n = (int) hn::Lanes (df);
+    HWY_ALIGN float scratch[64] = {};
 
-    for (int i = 0; i < count; i += (int) hn::Lanes (df))
+    for (int i = 0; i < size; i += n)
     {
-        const MF active = hn::FirstN (df, (size_t) (count - i));
+        const std::uint32_t queuedBits = job.queued->group (i, n);
+        if (queuedBits == 0)
+            continue;
+        const std::uint64_t maskBytes = queuedBits;
+        std::uint8_t bytes[8];
+        std::memcpy (bytes, &maskBytes, sizeof (bytes));
+        const MF active = hn::LoadMaskBits (df, bytes);
 
         // The frequency only follows a changed pitch.
-        const VF pitch = hn::LoadU (df, job.pitches + i);
+        const VF pitch = hn::Load (df, L.pitch + i);
         VF frequency = hn::Load (df, L.frequency + i);
         VF pulseStep = hn::Load (df, L.pulseStep + i);
         VF subStep = hn::Load (df, L.subStep + i);
@@ -304,7 +193,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
             VF polarity = oldPolarity;
             VF p = phase;
-            const VF level = pulseLevel (df, p, polarity, frequency, hn::Set (df, job.width), pulseStep, rate, active, L.pulse, job.table, i, scratch);
+            const VF level = pulseLevel (df, p, polarity, frequency, hn::Load (df, L.width + i), pulseStep, rate, active, L.pulse, job.table, i, scratch);
             out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulse, i, active)));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
         }
@@ -347,13 +236,13 @@ HWY_INLINE void processLanes (DF df, const Job& job)
         const VF noise = hn::ConvertTo (df, hn::BitCast (di, random));
         out = hn::Add (out, hn::Mul (hn::Set (df, job.noiseLevel), noise));
 
-        hn::StoreU (out, df, job.out + i);
+        hn::Store (out, df, job.out + i);
     }
 }
 
 static void ProcessLanes (const Job& job)
 {
-    processLanes (hn::CappedTag<float, size>(), job);
+    processLanes (hn::ScalableTag<float>(), job);
 }
 
 static std::int64_t CurrentTarget() { return HWY_TARGET; }
@@ -370,78 +259,99 @@ HWY_EXPORT (CurrentTarget);
 
 OscillatorBank::OscillatorBank (float rate) noexcept
 {
-    for (int step = 1; step <= size; ++step)
+    std::memset (&lanes, 0, sizeof (lanes));
+    std::memset (out, 0, sizeof (out));
+    for (int l = 0; l < size; ++l)
     {
-        const int lane = step % size;
-        const auto r = (std::uint32_t) KivRandom::next();
-        lanes.random[lane] = r == 0 ? 16807u : 16807u * r;
-        const auto u = FastMath::nextRandom (lanes.random[lane]);
-        lanes.phase[lane] = (float) (u & 0x7fffffffu) / 4294967296.0f;
-        lanes.pulsePolarity[lane] = 1.0f;
-        lanes.subPolarity[lane] = 1.0f;
+        lanes.random[l] = 16807u;
+        lanes.pulsePolarity[l] = 1.0f;
+        lanes.subPolarity[l] = 1.0f;
     }
     lanes.stepTable = StepCorrector::table().data();
-    for (auto* ring : { &lanes.pulse, &lanes.saw, &lanes.sub })
-        for (auto& row : ring->slots)
-            for (auto& slot : row)
-                slot = 0.0f;
     setSampleRate (rate);
+    for (int voice = 0; voice < numVoices; ++voice)
+        resetForNote (voice);
+}
+
+void OscillatorBank::seedVoice (int voice) noexcept
+{
+    for (int step = 1; step <= perVoice; ++step)
+    {
+        const int l = lane (voice, step % perVoice);
+        const auto r = (std::uint32_t) KivRandom::next();
+        lanes.random[l] = r == 0 ? 16807u : 16807u * r;
+        const auto u = FastMath::nextRandom (lanes.random[l]);
+        lanes.phase[l] = (float) (u & 0x7fffffffu) / 4294967296.0f;
+        lanes.pulsePolarity[l] = 1.0f;
+        lanes.subPolarity[l] = 1.0f;
+    }
+    resetForNote (voice);
 }
 
 void OscillatorBank::setSampleRate (float rate) noexcept
 {
     lanes.sampleRate = rate;
-    resetForNote();
+    lanes.invSampleRate = 1.0f / rate;
 }
 
-void OscillatorBank::resetForNote() noexcept
+void OscillatorBank::resetForNote (int voice) noexcept
 {
     lanes.invSampleRate = 1.0f / lanes.sampleRate;
-    for (int lane = 0; lane < size; ++lane)
+    for (int j = 0; j < perVoice; ++j)
     {
-        lanes.cachedPitch[lane] = -1.0f;
-        lanes.frequency[lane] = 0.0f;
-        lanes.pulseStep[lane] = 0.0f;
-        lanes.subStep[lane] = 0.0f;
-        lanes.subPhase[lane] = lanes.phase[lane] * 0.5f + 0.249f;
+        const int l = lane (voice, j);
+        lanes.cachedPitch[l] = -1.0f;
+        lanes.frequency[l] = 0.0f;
+        lanes.pulseStep[l] = 0.0f;
+        lanes.subStep[l] = 0.0f;
+        lanes.subPhase[l] = lanes.phase[l] * 0.5f + 0.249f;
     }
 }
 
-void OscillatorBank::process (const float* pitches, int count, float envelope, const VoiceParameters::Oscillator& settings, float* out) noexcept
+float OscillatorBank::pulseWidth (float envelope, const VoiceParameters::Oscillator& settings) noexcept
 {
-    float width = 0.5f;
     const float amount = settings.pwmAmount;
-    if (settings.pulseOn && amount > 0.0f)
+    if (! settings.pulseOn || ! (amount > 0.0f))
+        return 0.5f;
+    switch ((int) settings.pwmMode)
     {
-        switch ((int) settings.pwmMode)
-        {
-            case 0: width = 0.495f - 0.49f * envelope * amount; break;
-            case 1: width = 0.495f - 0.47f * amount; break;
-            default: width = 0.495f - (0.245f * settings.lfoTriangle + 0.245f) * amount; break;
-        }
+        case 0: return 0.495f - 0.49f * envelope * amount;
+        case 1: return 0.495f - 0.47f * amount;
+        default: return 0.495f - (0.245f * settings.lfoTriangle + 0.245f) * amount;
     }
+}
 
-    if (count <= 1)
+void OscillatorBank::queue (int voice, const float* pitches, int count, float width) noexcept
+{
+    count = count < 1 ? 1 : (count > perVoice ? perVoice : count);
+    for (int j = 0; j < count; ++j)
     {
-        out[0] = lumora_oscillator_bank::processFirstLane (lanes, pitches[0], width, settings);
+        const int l = lane (voice, j);
+        lanes.pitch[l] = pitches[j];
+        lanes.width[l] = width;
+        queued.set (l);
+    }
+}
+
+void OscillatorBank::process (const VoiceParameters::Oscillator& settings) noexcept
+{
+    if (! queued.any())
         return;
-    }
 
-    count = count > size ? size : count;
-    const unsigned running = (1u << count) - 1u;
     if (settings.pulseOn)
-        lumora_oscillator_bank::prepareRing (lanes.pulse, running);
+        lumora_oscillator_bank::prepareRing (lanes.pulse, queued);
     if (settings.sawOn)
-        lumora_oscillator_bank::prepareRing (lanes.saw, running);
+        lumora_oscillator_bank::prepareRing (lanes.saw, queued);
     if (settings.subOscOn)
-        lumora_oscillator_bank::prepareRing (lanes.sub, running);
+        lumora_oscillator_bank::prepareRing (lanes.sub, queued);
 
-    const lumora_oscillator_bank::Job job{ &lanes, pitches, out, count, width,
+    const lumora_oscillator_bank::Job job{ &lanes, out, &queued,
                                            settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
                                            settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f,
                                            lanes.stepTable };
     HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
     (job);
+    queued = {};
 
     constexpr int mask = StepCorrector::taps - 1;
     if (settings.pulseOn)

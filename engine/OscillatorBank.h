@@ -5,52 +5,80 @@
 #include "engine/StepCorrector.h"
 #include "engine/VoiceParameters.h"
 
-/** The oscillators of one voice (lane 0 the main one, lanes 1..7 the unison ones) held side by
-    side, so one sample of all of them is computed in SIMD lanes. Each lane runs exactly the
-    arithmetic of one Dco; lanes not advanced in a sample keep their state untouched. The rare
-    band-limited step inserts run lane by lane. Audio thread only, except the set-up calls. */
+/** The oscillators of all 12 voices (each voice's main one and its seven unison ones) held side
+    by side, so one sample of every sounding oscillator is computed in SIMD lanes. Oscillator j of
+    voice v sits in lane j * 12 + v: the main oscillators share the first lanes, so voices without
+    unison fill one vector. Each lane runs exactly the arithmetic of one Dco; lanes not queued for
+    a sample keep their state untouched. The rare band-limited step inserts run lane by lane.
+    Audio thread only, except the set-up calls. */
 class OscillatorBank
 {
 public:
-    static constexpr int size = 8;
+    static constexpr int numVoices = 12;
+    static constexpr int perVoice = 8;
+    static constexpr int size = numVoices * perVoice;
 
-    /** Draws the lanes' noise seeds and start phases from the shared source: lanes 1..7 first,
-        then lane 0 (the order the voice has always drawn them in). */
+    static constexpr int lane (int voice, int oscillator) noexcept { return oscillator * numVoices + voice; }
+
+    /** A set of lanes. */
+    struct LaneBits
+    {
+        std::uint64_t word[2] = {};
+
+        void set (int lane) noexcept { word[lane >> 6] |= std::uint64_t (1) << (lane & 63); }
+        bool any() const noexcept { return (word[0] | word[1]) != 0; }
+
+        /** The n (at most 32) bits from lane first on, first a multiple of n. */
+        std::uint32_t group (int first, int n) const noexcept
+        {
+            const std::uint64_t w = word[first >> 6] >> (first & 63);
+            return (std::uint32_t) (n >= 32 ? w : w & ((std::uint64_t (1) << n) - 1));
+        }
+    };
+
+    /** Set-up only; every voice draws its lanes' seeds with seedVoice. */
     explicit OscillatorBank (float sampleRate) noexcept;
 
+    /** Draws a voice's noise seeds and start phases from the shared source: oscillators 1..7
+        first, then the main one (the order a voice has always drawn them in). */
+    void seedVoice (int voice) noexcept;
+
+    /** The rate every lane runs at (each voice then resets its lanes with resetForNote). */
     void setSampleRate (float rate) noexcept;
 
-    /** Every lane forgets its cached frequency and re-aligns its sub-oscillator; the main phases
-        run on. */
-    void resetForNote() noexcept;
+    /** A voice's lanes forget their cached frequency and re-align their sub-oscillators; the main
+        phases run on. */
+    void resetForNote (int voice) noexcept;
 
-    /** Advances lanes 0..count-1 by one sample at pitches[lane] (semitones, 69 = 440 Hz) and
-        writes their samples to out[lane]; count is 1..size. With more than one lane, pitches and
-        out hold size values each (the lanes beyond count are computed and thrown away); lane 0
-        alone runs plain scalar code and touches only pitches[0] and out[0]. */
-    void process (const float* pitches, int count, float envelope, const VoiceParameters::Oscillator& settings, float* out) noexcept;
+    /** The pulse width of a sample: from the envelope, fixed or from the LFO. */
+    static float pulseWidth (float envelope, const VoiceParameters::Oscillator& settings) noexcept;
 
-    float getFrequency (int lane) const noexcept { return lanes.frequency[lane]; }
-    float getPhase (int lane) const noexcept { return lanes.phase[lane]; }
+    /** Queues a voice's oscillators 0..count-1 (count 1..8) for this sample, at pitches[j]
+        (semitones, 69 = 440 Hz), all with the pulse width given. */
+    void queue (int voice, const float* pitches, int count, float width) noexcept;
+
+    /** Advances every queued lane by one sample and forgets the queue. */
+    void process (const VoiceParameters::Oscillator& settings) noexcept;
+
+    /** Oscillator j of a voice: its sample of the last process. */
+    float output (int voice, int oscillator) const noexcept { return out[lane (voice, oscillator)]; }
+
+    float getFrequency (int voice, int oscillator) const noexcept { return lanes.frequency[lane (voice, oscillator)]; }
+    float getPhase (int voice, int oscillator) const noexcept { return lanes.phase[lane (voice, oscillator)]; }
 
     /** The instruction set the dispatch chose for this processor (e.g. "AVX2"). */
     static const char* simdTargetName() noexcept;
 
     /** One source's pending step corrections for every lane (see StepCorrector), all lanes at
-        one shared index, so a sample reads and clears one row. A lane skipped while the others
-        run is parked: its column stays as it was and is turned round to the shared index when
-        the lane runs again. */
+        one shared index, so a sample reads and clears one row. A lane skipped while others run is
+        parked: its column stays as it was and is turned round to the shared index when the lane
+        runs again. */
     struct alignas (64) Ring
     {
         float slots[StepCorrector::taps][size];
         std::int32_t index = 0;
-        std::uint32_t parked = 0;
+        LaneBits parked;
         std::int32_t parkedAt[size];
-        // While lane 0 runs alone its column lives here, in one piece, with an index of its own
-        // (the shared index stands still meanwhile).
-        float solo[StepCorrector::taps];
-        std::int32_t soloIndex = 0;
-        bool soloed = false;
     };
 
     struct alignas (64) Lanes
@@ -59,6 +87,7 @@ public:
         float cachedPitch[size], frequency[size];
         float pulseStep[size], subStep[size]; // frequency / rate, and half of it for the sub
         float pulsePolarity[size], subPolarity[size];
+        float pitch[size], width[size]; // this sample's, as queued
         std::uint32_t random[size];
         Ring pulse, saw, sub;
         float sampleRate = 44100.0f;
@@ -68,4 +97,6 @@ public:
 
 private:
     Lanes lanes;
+    alignas (64) float out[size];
+    LaneBits queued;
 };

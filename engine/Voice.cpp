@@ -18,8 +18,9 @@ float blend (const MpeNoteState& s, float crossfade) noexcept
 }
 } // namespace
 
-Voice::Voice (int index, float rate, EngineState& state, VoiceFilterBank& filterBank) noexcept
-    : oscillators (rate),
+Voice::Voice (int index, float rate, EngineState& state, OscillatorBank& oscillatorBank, VoiceFilterBank& filterBank) noexcept
+    : oscillators (seeded (oscillatorBank, index)),
+      voiceIndex (index),
       filters (filterBank),
       slotLeft (index),
       slotRight (index + 12),
@@ -47,6 +48,7 @@ void Voice::setDrift (float pitch, float attack, float decay, float releaseFacto
 void Voice::setSampleRate (float rate) noexcept
 {
     oscillators.setSampleRate (rate);
+    oscillators.resetForNote (voiceIndex);
     filters.setSampleRate (rate);
     filters.clear (slotLeft);
     filters.clear (slotRight);
@@ -88,7 +90,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     if (gateRamp.isSilent())
     {
         gateRamp.active = true;
-        oscillators.resetForNote();
+        oscillators.resetForNote (voiceIndex);
         const float resonance = engineState.resonance;
         filters.resetForNote (slotLeft, resonance);
         filters.resetForNote (slotRight, resonance);
@@ -144,6 +146,7 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
 {
     auto& now = rows[(std::size_t) row];
     now.filtering = false;
+    mixing = false;
     const bool held = gate || sustained;
 
     float e = 0.0f;
@@ -185,37 +188,16 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
     if (! std::isfinite (pitch))
         pitch = 60.0f;
 
-    // Oscillators.
+    // Oscillators: queued here, run for every voice at once before mixSample.
     const int n = state.unisonVoices;
     const bool stereo = n >= 2;
     const int count = stereo ? std::min (n, numUnisonOscillators) : 0;
     const float d = state.unisonDetune;
-    float pitches[OscillatorBank::size];
-    float samples[OscillatorBank::size];
+    float pitches[OscillatorBank::perVoice];
     pitches[0] = pitch;
-    if (stereo) // the lanes read all of them
-        for (int j = 0; j < OscillatorBank::size - 1; ++j)
-            pitches[j + 1] = pitch + ((j & 1) == 0 ? (float) (j + 1) * d : -(float) j * d);
-    oscillators.process (pitches, 1 + count, e, state.oscillator, samples);
-
-    const float s = samples[0];
-    float leftSignal = s;
-    float rightSignal = 0.0f;
-    if (stereo)
-    {
-        const float q = state.unisonSpread;
-        float leftSum = (1.0f - q * q) * s;
-        float rightSum = leftSum;
-        for (int j = 0; j < count; ++j)
-        {
-            const float sj = samples[j + 1];
-            const bool even = (j & 1) == 0;
-            leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
-            rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
-        }
-        leftSignal = 0.5f * leftSum;
-        rightSignal = 0.5f * rightSum;
-    }
+    for (int j = 0; j < count; ++j)
+        pitches[j + 1] = pitch + ((j & 1) == 0 ? (float) (j + 1) * d : -(float) j * d);
+    oscillators.queue (voiceIndex, pitches, 1 + count, OscillatorBank::pulseWidth (e, state.oscillator));
 
     // Gate ramp.
     if (! state.vcaMode)
@@ -230,25 +212,56 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
         gateRamp.level = gateRamp.active ? 1.0f : std::max (gateRamp.level - gateRamp.fallStep, 0.0f);
     }
 
-    // Filter cutoff control.
+    // Filter cutoff control (here, so every read of the note's expression follows this voice's
+    // own step of it, as when two voices share a note).
     cutoffSmoother.stepTowards (cutoffTarget (state));
     const float envelopeAmount = state.envelopeSign * ((state.velocityToEnvelope * velocity + state.filterEnvelopeAmount) * e);
     const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.lfoCutoff
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
-    const float resonance = state.resonance;
+    // A non-finite control value must never reach the ladder's states.
+    safeCv = std::isfinite (cv) ? cv : 0.0f;
+    unisonCount = count;
 
-    // A non-finite control value or input must never reach the ladder's states.
-    const float safeCv = std::isfinite (cv) ? cv : 0.0f;
-    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, safeCv, resonance);
-    if (stereo)
-        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
-
-    now.filtering = true;
+    mixing = true;
     now.stereo = stereo;
     now.envelope = e;
     now.expression = x2;
     now.ramp = gateRamp.level;
     return held;
+}
+
+void Voice::mixSample (const VoiceParameters& state, int row) noexcept
+{
+    if (! mixing)
+        return;
+
+    auto& now = rows[(std::size_t) row];
+    const float s = oscillators.output (voiceIndex, 0);
+    float leftSignal = s;
+    float rightSignal = 0.0f;
+    const int count = unisonCount;
+    if (now.stereo)
+    {
+        const float q = state.unisonSpread;
+        float leftSum = (1.0f - q * q) * s;
+        float rightSum = leftSum;
+        for (int j = 0; j < count; ++j)
+        {
+            const float sj = oscillators.output (voiceIndex, j + 1);
+            const bool even = (j & 1) == 0;
+            leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
+            rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
+        }
+        leftSignal = 0.5f * leftSum;
+        rightSignal = 0.5f * rightSum;
+    }
+
+    // A non-finite input must never reach the ladder's states.
+    const float resonance = state.resonance;
+    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, safeCv, resonance);
+    if (now.stereo)
+        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
+    now.filtering = true;
 }
 
 Voice::Output Voice::finishSample (const VoiceParameters& state, int row) noexcept

@@ -25,15 +25,19 @@ public:
 
     /** Builds voice number index (0..11) for a rate; draws its drift factors. Its two filters run
         in the bank's slots index (left) and index + 12 (right). */
-    Voice (int index, float sampleRate, EngineState& state, VoiceFilterBank& filters) noexcept;
+    Voice (int index, float sampleRate, EngineState& state, OscillatorBank& oscillators, VoiceFilterBank& filters) noexcept;
 
     void setSampleRate (float rate) noexcept;
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** First half of a sample: envelope, oscillators and filter control, up to the filter inputs,
-        which go into the bank's open row (row). Returns whether the note is held (gate or pedal). */
+    /** First part of a sample: envelope, pitch, gate ramp and filter control; the oscillators are
+        queued in the oscillator bank. Returns whether the note is held (gate or pedal). */
     bool beginSample (const VoiceParameters& parameters, int row) noexcept;
+
+    /** Second part, after the oscillator bank has run: the oscillators mixed into the filter
+        inputs, which go into the filter bank's open row (row). */
+    void mixSample (const VoiceParameters& parameters, int row) noexcept;
 
     /** What a voice adds to the output in one sample. */
     struct Output
@@ -41,7 +45,7 @@ public:
         float left = 0.0f, right = 0.0f;
     };
 
-    /** Second half of the sample queued in row, after the bank has run it: the amplified filter
+    /** Last part of the sample queued in row, after the bank has run it: the amplified filter
         outputs (zero when the voice did not sound). The rows of a run finish in order, after all
         of them began; nothing the first half changes is read here except what the row keeps.
         Returned by value so the caller sums the voices in registers. */
@@ -78,7 +82,15 @@ private:
     template <typename State>
     float cutoffTarget (const State& state) const noexcept;
 
-    OscillatorBank oscillators; // lane 0 the main oscillator, lanes 1..7 the unison ones
+    static OscillatorBank& seeded (OscillatorBank& bank, int voice) noexcept
+    {
+        bank.seedVoice (voice);
+        return bank;
+    }
+
+    // Seeded first: every voice draws in the same order as ever.
+    OscillatorBank& oscillators; // this voice's main and seven unison oscillators
+    int voiceIndex;
     Envelope envelope;
     GateRamp gateRamp;
     Glide glide;
@@ -104,7 +116,12 @@ private:
     float pressure = 0.0f;
     MpeNoteState* noteState;
 
-    // Carried from the first half of a sample to the second, one per queued row.
+    // Carried from beginSample to mixSample.
+    bool mixing = false;
+    int unisonCount = 0;
+    float safeCv = 0.0f;
+
+    // Carried from the first parts of a sample to the last, one per queued row.
     struct Row
     {
         bool filtering = false;

@@ -6,10 +6,10 @@
 #include "engine/EngineState.h"
 
 VoiceManager::VoiceManager (EngineState& state, float sampleRate)
-    : filters (std::make_unique<VoiceFilterBank>()), engineState (state)
+    : oscillators (std::make_unique<OscillatorBank> (sampleRate)), filters (std::make_unique<VoiceFilterBank>()), engineState (state)
 {
     for (int i = 0; i < numVoices; ++i)
-        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *filters);
+        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *oscillators, *filters);
     voicesInUse = numVoices;
     setSampleRate (sampleRate);
 }
@@ -208,8 +208,8 @@ bool VoiceManager::renderVoices (float& left, float& right) noexcept
 
 bool VoiceManager::queueVoices (float* left, float* right) noexcept
 {
-    // Every awake voice up to its filter inputs; the filters and amplifiers follow in
-    // finishQueued. A dormant voice would change nothing and add nothing this sample (and no event
+    // Every awake voice up to its oscillators, then all oscillators side by side, then every awake
+    // voice's filter inputs; the filters and amplifiers follow in finishQueued. A dormant voice would change nothing and add nothing this sample (and no event
     // can wake it before the sample ends), so it is skipped: with none awake the sample costs
     // nothing here, and one voice does not pay for the other eleven.
     const int index = filters->getNumRows();
@@ -227,6 +227,9 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     bool any = false;
     for (int i = 0; i < row.numAwake; ++i)
         any = row.awake[(std::size_t) i]->beginSample (row.parameters, index) || any;
+    oscillators->process (row.parameters.oscillator);
+    for (int i = 0; i < row.numAwake; ++i)
+        row.awake[(std::size_t) i]->mixSample (row.parameters, index);
     if (filters->endRow())
         finishQueued();
     return any;

@@ -73,6 +73,7 @@ private:
     void moveToFront (int voiceIndex) noexcept;
     void removeSilentVoices() noexcept;
 
+    std::unique_ptr<OscillatorBank> oscillators;
     std::unique_ptr<VoiceFilterBank> filters;
 
     // Per queued sample (a row of the filter bank): its parameters, awake voices and destination.

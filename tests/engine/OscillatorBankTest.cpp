@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/Dco.h"
@@ -12,7 +13,7 @@
 
 namespace
 {
-constexpr int lanes = OscillatorBank::size;
+constexpr int perVoice = OscillatorBank::perVoice;
 
 struct Settings
 {
@@ -35,23 +36,35 @@ VoiceParameters::Oscillator oscillatorSettings (const Settings& s, float lfoTria
     return o;
 }
 
-/** The bank against eight single oscillators drawn from the same seeds, sample by sample: lanes
-    advanced in a sample must match their oscillator exactly, the others must stay put, however
-    the count, pitches and sources change. */
+/** Eight single oscillators for one voice, seeded as the voice's lanes are. */
+struct SingleVoice
+{
+    SingleVoice (float rate, EngineState& state)
+        : u1 (rate, state), u2 (rate, state), u3 (rate, state), u4 (rate, state), u5 (rate, state), u6 (rate, state), u7 (rate, state), main (rate, state)
+    {
+    }
+    // The voice has always drawn the unison oscillators' seeds before the main one's.
+    Dco u1, u2, u3, u4, u5, u6, u7, main;
+    std::array<Dco*, perVoice> all() { return { &main, &u1, &u2, &u3, &u4, &u5, &u6, &u7 }; }
+};
+
+/** Two voices' lanes against single oscillators drawn from the same seeds, sample by sample:
+    lanes advanced in a sample must match their oscillator exactly, the others (and a voice that
+    sits out) must stay put, however the counts, pitches and sources change. */
 void compareWithSingleOscillators (float rate, const std::string& target)
 {
     MidiOutBuffer midiOut;
     std::array<MpeNoteState, 128> notes;
     EngineState state{ midiOut, notes };
+    const int voices[] = { 0, 11 };
 
     KivRandom::seed (4242u);
-    OscillatorBank bank (rate);
+    auto bank = std::make_unique<OscillatorBank> (rate);
+    for (const int v : voices)
+        bank->seedVoice (v);
     KivRandom::seed (4242u);
-    // The voice has always drawn the unison oscillators' seeds before the main one's.
-    std::array<Dco*, lanes> single{};
-    Dco u1 (rate, state), u2 (rate, state), u3 (rate, state), u4 (rate, state), u5 (rate, state), u6 (rate, state), u7 (rate, state);
-    Dco main (rate, state);
-    single = { &main, &u1, &u2, &u3, &u4, &u5, &u6, &u7 };
+    SingleVoice first (rate, state), second (rate, state);
+    std::array<Dco*, perVoice> single[] = { first.all(), second.all() };
 
     const Settings phases[] = {
         { true, true, true, 0, 0.7f, 0.9f, 0.3f },   // every source, width from the envelope
@@ -62,7 +75,8 @@ void compareWithSingleOscillators (float rate, const std::string& target)
         { false, false, false, 0, 0.0f, 0.0f, 0.5f },
     };
 
-    // Irregular participation: the count jumps around and some samples advance only lane 0.
+    // Irregular participation: the counts jump around, some samples advance only the main
+    // oscillator and the second voice sometimes sits a sample out.
     const int counts[] = { 8, 1, 3, 8, 7, 2, 5, 8, 1, 1, 6, 4, 8 };
     int checked = 0;
     for (int i = 0; i < 24000; ++i)
@@ -70,39 +84,53 @@ void compareWithSingleOscillators (float rate, const std::string& target)
         const auto& phase = phases[(i / 4000) % 6];
         const float lfo = std::sin ((float) i * 0.003f);
         const auto settings = oscillatorSettings (phase, lfo);
-        const int count = counts[(i / 37 + i % 3) % 13];
         const float envelope = 0.5f + 0.5f * std::sin ((float) i * 0.001f);
         if (i == 9000)
         {
-            bank.resetForNote();
-            for (auto* dco : single)
+            bank->resetForNote (voices[0]);
+            for (auto* dco : single[0])
                 dco->resetForNote();
         }
         if (i == 15000)
         {
-            bank.setSampleRate (rate * 2.0f);
-            for (auto* dco : single)
-                dco->setSampleRate (rate * 2.0f);
+            bank->setSampleRate (rate * 2.0f);
+            for (int k = 0; k < 2; ++k)
+            {
+                bank->resetForNote (voices[k]);
+                for (auto* dco : single[k])
+                    dco->setSampleRate (rate * 2.0f);
+            }
         }
 
-        // Pitches from deep bass to near the top, a vibrato on some lanes, fixed on others.
-        std::array<float, lanes> pitches{};
-        for (int lane = 0; lane < lanes; ++lane)
-            pitches[(size_t) lane] = 20.0f + 13.0f * (float) lane + (lane % 2 == 0 ? 0.4f * lfo : 0.0f) + (i > 12000 ? 30.0f : 0.0f);
-
-        std::array<float, lanes> out{};
-        bank.process (pitches.data(), count, envelope, settings, out.data());
-        for (int lane = 0; lane < count; ++lane)
+        int count[2];
+        std::array<float, perVoice> pitches[2];
+        for (int k = 0; k < 2; ++k)
         {
-            float expected = 0.0f;
-            single[(size_t) lane]->process (expected, pitches[(size_t) lane], envelope, settings);
-            ASSERT_EQ (out[(size_t) lane], expected) << target << " rate " << rate << " sample " << i << " lane " << lane;
-            ++checked;
+            count[k] = counts[(i / 37 + i % 3 + 5 * k) % 13];
+            if (k == 1 && (i / 101) % 4 == 3)
+                count[k] = 0;
+            // Pitches from deep bass to near the top, a vibrato on some lanes, fixed on others.
+            for (int j = 0; j < perVoice; ++j)
+                pitches[k][(size_t) j] = 20.0f + 13.0f * (float) j + 2.0f * (float) k + (j % 2 == 0 ? 0.4f * lfo : 0.0f) + (i > 12000 ? 30.0f : 0.0f);
+            if (count[k] > 0)
+                bank->queue (voices[k], pitches[k].data(), count[k], OscillatorBank::pulseWidth (envelope, settings));
         }
-        for (int lane = count; lane < lanes; ++lane)
-            ASSERT_EQ (bank.getPhase (lane), single[(size_t) lane]->getPhase()) << target << " sample " << i << " lane " << lane;
+        bank->process (settings);
+
+        for (int k = 0; k < 2; ++k)
+        {
+            for (int j = 0; j < count[k]; ++j)
+            {
+                float expected = 0.0f;
+                single[k][(size_t) j]->process (expected, pitches[k][(size_t) j], envelope, settings);
+                ASSERT_EQ (bank->output (voices[k], j), expected) << target << " rate " << rate << " sample " << i << " voice " << voices[k] << " oscillator " << j;
+                ++checked;
+            }
+            for (int j = count[k]; j < perVoice; ++j)
+                ASSERT_EQ (bank->getPhase (voices[k], j), single[k][(size_t) j]->getPhase()) << target << " sample " << i << " voice " << voices[k] << " oscillator " << j;
+        }
     }
-    EXPECT_GT (checked, 24000);
+    EXPECT_GT (checked, 48000);
 }
 } // namespace
 
