@@ -519,9 +519,9 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
 
 void SynthEngine::renderBlock (float* left, float* right, int numSamples) noexcept
 {
-    // The voices' filters and amplifiers run a few samples behind their first halves, so one
-    // sample's ladder overlaps the next one's coefficients; a note or reset inside the run makes
-    // the voice manager finish the queued samples first. The voices never read what the output
+    // The voices' filters and amplifiers run a few samples behind the rest of the voice, each
+    // filter stage over several samples at once; a note or reset inside the run makes the voice
+    // manager finish the queued samples first. The voices never read what the output
     // stage writes, and the output stage's settings change only between runs, so running the
     // stages one after another over the run changes nothing.
     for (int i = 0; i < numSamples; ++i)

@@ -53,8 +53,8 @@ public:
     int getNumRows() const noexcept { return numRows; }
 
     /** Runs the closed rows in order, each exactly as if it ran alone; their outputs stay readable
-        with output (row, slot) until the next row is queued. Running several rows lets one row's
-        ladder overlap the next row's coefficients and interpolators. */
+        with output (row, slot) until the next row is queued. Each stage runs over every row before
+        the next stage, so the long chains of different rows overlap in the processor. */
     void processRows() noexcept;
 
     float output (int row, int slot) const noexcept { return out[row][slot]; }

@@ -209,9 +209,10 @@ bool VoiceManager::renderVoices (float& left, float& right) noexcept
 bool VoiceManager::queueVoices (float* left, float* right) noexcept
 {
     // Every awake voice up to its oscillators, then all oscillators side by side, then every awake
-    // voice's filter inputs; the filters and amplifiers follow in finishQueued. A dormant voice would change nothing and add nothing this sample (and no event
-    // can wake it before the sample ends), so it is skipped: with none awake the sample costs
-    // nothing here, and one voice does not pay for the other eleven.
+    // voice's filter inputs; the filters and amplifiers follow in finishQueued. A dormant voice
+    // would change nothing and add nothing this sample (and no event can wake it before the sample
+    // ends), so it is skipped: with none awake the sample costs nothing here, and one voice does
+    // not pay for the other eleven.
     const int index = filters->getNumRows();
     auto& row = rows[(std::size_t) index];
     row.numAwake = 0;
