@@ -19,21 +19,11 @@
     #define LUMORA_OSCILLATOR_BANK_ONCE
 namespace lumora_oscillator_bank
 {
-struct Job
-{
-    OscillatorBank::Lanes* lanes;
-    float* out;
-    const OscillatorBank::LaneBits* queued;
-    bool pulseOn, sawOn, subOn;
-    float subLevel;   // 0.8 of the sub-oscillator volume
-    float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
-    const float* table;
-};
 
 /** Adds a step of height h at position p (table points after the sample's start) to one lane's
     ring, as StepCorrector::insertStep does; its first tap is left out, as it lands in the slot
     read last and cleared before anything reads it again. */
-HWY_INLINE void insertStep (OscillatorBank::Ring& ring, const float* table, int lane, float h, float p) noexcept
+inline void insertStepScalar (OscillatorBank::Ring& ring, const float* table, int lane, float h, float p) noexcept
 {
     const int i0 = (int) p;
     const float t = p - (float) i0;
@@ -45,16 +35,43 @@ HWY_INLINE void insertStep (OscillatorBank::Ring& ring, const float* table, int 
     }
 }
 
-/** Runs the step inserts of the lanes whose bits are set (lane numbers from first), at
-    positions pos[bit]. */
-HWY_INLINE void insertSteps (OscillatorBank::Ring& ring, const float* table, int first, unsigned bits, float height, const float* pos) noexcept
+/** The step table by tap: row j holds table[j + 128 k] for the taps k, so an insert at point j
+    reads rows j and j + 1 whole instead of 31 scattered pairs. Row 129 serves a point of exactly
+    128 (a fall at the very end of a sample); entries past the table are zero and never used. */
+struct TapTable
 {
-    for (; bits != 0; bits &= bits - 1)
+    static constexpr int points = (int) StepCorrector::oversampling + 2;
+    alignas (64) float rows[points][StepCorrector::taps];
+};
+
+inline const TapTable& tapTable() noexcept
+{
+    static const TapTable t = []
     {
-        const int bit = __builtin_ctz (bits);
-        insertStep (ring, table, first + bit, height, pos[bit]);
-    }
+        TapTable result{};
+        const auto& table = StepCorrector::table();
+        for (int j = 0; j < TapTable::points; ++j)
+            for (int k = 0; k < StepCorrector::taps; ++k)
+            {
+                const int i = j + (int) StepCorrector::oversampling * k;
+                result.rows[j][k] = i <= StepCorrector::tableLength ? table[(std::size_t) i] : 0.0f;
+            }
+        return result;
+    }();
+    return t;
 }
+
+struct Job
+{
+    OscillatorBank::Lanes* lanes;
+    float* out;
+    const OscillatorBank::LaneBits* queued;
+    bool pulseOn, sawOn, subOn;
+    float subLevel;   // 0.8 of the sub-oscillator volume
+    float noiseLevel; // noise volume scaled to the generator's range, plus a tiny floor
+    const float* table;
+    const TapTable* taps;
+};
 
 /** Before a sample that advances a source: lanes that run again after being parked are turned
     round to the shared index; lanes that stop running are parked. */
@@ -98,12 +115,50 @@ using lumora_simd::HWY_NAMESPACE::maskBits;
 using lumora_simd::HWY_NAMESPACE::pow2;
 constexpr int size = OscillatorBank::size;
 
-/** The voices' fast 2^x, lane by lane (see FastMath::pow2). */
-/** One band-limited pulse sample per lane (see PulseGenerator::step): phase in (wrapped here),
-    polarity updated, steps inserted for the lanes in active; returns the level without its
-    correction. */
+/** One lane's step insert (see insertStepScalar) with the taps' table values formed in vectors
+    (the same operations per tap), then added to the ring's rows tap by tap. */
+template <class DF>
+HWY_INLINE void insertStep (DF df, OscillatorBank::Ring& ring, const Job& job, int lane, float h, float p)
+{
+    constexpr int taps = StepCorrector::taps;
+    const int i0 = (int) p;
+    if (! (i0 >= 0 && i0 + 1 < TapTable::points))
+    {
+        insertStepScalar (ring, job.table, lane, h, p);
+        return;
+    }
+    const float t = p - (float) i0;
+    const auto tv = hn::Set (df, t);
+    const auto hv = hn::Set (df, h);
+    const auto one = hn::Set (df, 1.0f);
+    HWY_ALIGN float values[taps];
+    for (int k = 0; k < taps; k += (int) hn::Lanes (df))
+    {
+        const auto a = hn::Load (df, job.taps->rows[i0] + k);
+        const auto b = hn::Load (df, job.taps->rows[i0 + 1] + k);
+        hn::Store (hn::Mul (hv, hn::Sub (one, hn::Add (a, hn::Mul (hn::Sub (b, a), tv)))), df, values + k);
+    }
+    int end = taps;
+    while (end > 1 && i0 + (int) StepCorrector::oversampling * (end - 1) + 1 >= StepCorrector::tableLength)
+        --end;
+    for (int k = 1; k < end; ++k)
+        ring.slots[(ring.index + k) & (taps - 1)][lane] += values[k];
+}
+
+/** Runs the step inserts of the lanes whose bits are set (lane numbers from first), at
+    positions pos[bit]. */
+template <class DF>
+HWY_INLINE void insertSteps (DF df, OscillatorBank::Ring& ring, const Job& job, int first, unsigned bits, float height, const float* pos)
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int bit = __builtin_ctz (bits);
+        insertStep (df, ring, job, first + bit, height, pos[bit]);
+    }
+}
+
 template <class DF, class VF = hn::Vec<DF>, class MF = hn::Mask<DF>>
-HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, OscillatorBank::Ring& ring, const float* table, int first, float* scratch)
+HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF rate, MF active, OscillatorBank::Ring& ring, const Job& job, int first, float* scratch)
 {
     const VF one = hn::Set (df, 1.0f);
     const VF oversampling = hn::Set (df, StepCorrector::oversampling);
@@ -113,7 +168,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     if (const unsigned bits = maskBits (df, hn::And (wrap, active)); bits != 0)
     {
         hn::Store (hn::Div (hn::Mul (hn::Mul (phase, rate), oversampling), f), df, scratch);
-        insertSteps (ring, table, first, bits, 1.0f, scratch);
+        insertSteps (df, ring, job, first, bits, 1.0f, scratch);
     }
 
     const VF threshold = hn::Add (hn::Mul (hn::Sub (one, hn::Mul (hn::Set (df, 2.0f), d)), w), d);
@@ -123,7 +178,7 @@ HWY_INLINE VF pulseLevel (DF df, VF& phase, VF& polarity, VF f, VF w, VF d, VF r
     {
         const VF q = hn::Min (hn::Div (hn::Mul (hn::Sub (phase, threshold), rate), f), one);
         hn::Store (hn::Mul (q, oversampling), df, scratch);
-        insertSteps (ring, table, first, bits, -1.0f, scratch);
+        insertSteps (df, ring, job, first, bits, -1.0f, scratch);
     }
     return hn::Mul (hn::Set (df, -0.5f), polarity);
 }
@@ -193,7 +248,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.pulsePolarity + i);
             VF polarity = oldPolarity;
             VF p = phase;
-            const VF level = pulseLevel (df, p, polarity, frequency, hn::Load (df, L.width + i), pulseStep, rate, active, L.pulse, job.table, i, scratch);
+            const VF level = pulseLevel (df, p, polarity, frequency, hn::Load (df, L.width + i), pulseStep, rate, active, L.pulse, job, i, scratch);
             out = hn::Add (out, hn::Add (level, nextCorrection (df, L.pulse, i, active)));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.pulsePolarity + i);
         }
@@ -205,7 +260,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             if (const unsigned bits = maskBits (df, hn::And (wrap, active)); bits != 0)
             {
                 hn::Store (hn::Div (hn::Mul (hn::Mul (s, rate), hn::Set (df, StepCorrector::oversampling)), frequency), df, scratch);
-                insertSteps (L.saw, job.table, i, bits, 1.0f, scratch);
+                insertSteps (df, L.saw, job, i, bits, 1.0f, scratch);
             }
             const VF ramp = hn::Add (hn::Add (hn::Sub (s, half), hn::Mul (inc, hn::Set (df, 1.0f - (float) StepCorrector::taps / 2.0f))), nextCorrection (df, L.saw, i, active));
             out = hn::Add (out, ramp);
@@ -216,7 +271,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
             const VF oldPolarity = hn::Load (df, L.subPolarity + i);
             VF polarity = oldPolarity;
             VF p = subPhase;
-            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub, job.table, i, scratch);
+            const VF level = pulseLevel (df, p, polarity, hn::Mul (frequency, half), half, subStep, rate, active, L.sub, job, i, scratch);
             const VF b = hn::Add (level, nextCorrection (df, L.sub, i, active));
             out = hn::Mul (hn::Add (out, hn::Mul (hn::Set (df, job.subLevel), b)), hn::Set (df, 0.9f));
             hn::Store (hn::IfThenElse (active, polarity, oldPolarity), df, L.subPolarity + i);
@@ -268,6 +323,7 @@ OscillatorBank::OscillatorBank (float rate) noexcept
         lanes.subPolarity[l] = 1.0f;
     }
     lanes.stepTable = StepCorrector::table().data();
+    lumora_oscillator_bank::tapTable(); // built here, never first on the audio thread
     setSampleRate (rate);
     for (int voice = 0; voice < numVoices; ++voice)
         resetForNote (voice);
@@ -348,7 +404,7 @@ void OscillatorBank::process (const VoiceParameters::Oscillator& settings) noexc
     const lumora_oscillator_bank::Job job{ &lanes, out, &queued,
                                            settings.pulseOn, settings.sawOn, settings.subOscOn, 0.8f * settings.subOscVolume,
                                            settings.noiseVolume * 4.656612873e-10f + 4.6566129e-20f,
-                                           lanes.stepTable };
+                                           lanes.stepTable, &lumora_oscillator_bank::tapTable() };
     HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::ProcessLanes)
     (job);
     queued = {};
