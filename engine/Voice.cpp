@@ -18,12 +18,15 @@ float blend (const MpeNoteState& s, float crossfade) noexcept
 }
 } // namespace
 
-Voice::Voice (int index, float rate, EngineState& state, OscillatorBank& oscillatorBank, VoiceFilterBank& filterBank) noexcept
+Voice::Voice (int index, float rate, EngineState& state, OscillatorBank& oscillatorBank, VoiceFilterBank& filterBank, VoiceLanes& amplifierLanes) noexcept
     : oscillators (seeded (oscillatorBank, index)),
       voiceIndex (index),
       filters (filterBank),
       slotLeft (index),
       slotRight (index + 12),
+      amplifiers (amplifierLanes),
+      velocity (amplifierLanes.velocity[index]),
+      pressure (amplifierLanes.pressure[index]),
       engineState (state),
       tuning (state.voiceTunings.forVoice (index)),
       noteState (&(*state.mpeNotes)[60])
@@ -56,7 +59,9 @@ void Voice::setSampleRate (float rate) noexcept
     gateRamp.setSampleRate (rate);
     glide.setSampleRate (rate);
     cutoffSmoother.setSampleRate (rate);
-    gainSmoother.setSampleRate (rate);
+    amplifiers.sampleRate = rate;
+    amplifiers.gain[voiceIndex] = 0.0f;
+    amplifiers.setGainTime (voiceIndex, amplifiers.gainForMpe[voiceIndex] != 0 ? 800.0f : 4.0f);
     bendSmoother.setSampleRate (rate);
 }
 
@@ -97,7 +102,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
         cutoffSmoother.value = engineState.filterCutoff;
         velocity = v;
         bendSmoother.value = engineState.benderRange * engineState.pitchWheel;
-        snapVolume = true;
+        amplifiers.snapVolume[voiceIndex] = 1;
         envelope.state = Envelope::attack;
     }
 
@@ -144,8 +149,6 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
 
 bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
 {
-    auto& now = rows[(std::size_t) row];
-    now.filtering = false;
     mixing = false;
     const bool held = gate || sustained;
 
@@ -223,10 +226,12 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
     unisonCount = count;
 
     mixing = true;
-    now.stereo = stereo;
-    now.envelope = e;
-    now.expression = x2;
-    now.ramp = gateRamp.level;
+    amplifiers.envelope[row][voiceIndex] = e;
+    amplifiers.expression[row][voiceIndex] = x2;
+    amplifiers.ramp[row][voiceIndex] = gateRamp.level;
+    const auto gains = tuning.panGains.load();
+    amplifiers.panLeft[row][voiceIndex] = gains.left;
+    amplifiers.panRight[row][voiceIndex] = gains.right;
     return held;
 }
 
@@ -235,12 +240,12 @@ void Voice::mixSample (const VoiceParameters& state, int row) noexcept
     if (! mixing)
         return;
 
-    auto& now = rows[(std::size_t) row];
+    const bool stereo = amplifiers.stereo[row];
     const float s = oscillators.output (voiceIndex, 0);
     float leftSignal = s;
     float rightSignal = 0.0f;
     const int count = unisonCount;
-    if (now.stereo)
+    if (stereo)
     {
         const float q = state.unisonSpread;
         float leftSum = (1.0f - q * q) * s;
@@ -259,50 +264,7 @@ void Voice::mixSample (const VoiceParameters& state, int row) noexcept
     // A non-finite input must never reach the ladder's states.
     const float resonance = state.resonance;
     filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, safeCv, resonance);
-    if (now.stereo)
+    if (stereo)
         filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
-    now.filtering = true;
-}
-
-Voice::Output Voice::finishSample (const VoiceParameters& state, int row) noexcept
-{
-    const auto& now = rows[(std::size_t) row];
-    if (! now.filtering)
-        return {};
-
-    const bool stereo = now.stereo;
-    const float e = now.envelope;
-    const float x2 = now.expression;
-    float filteredLeft = filters.output (row, slotLeft);
-    float filteredRight = stereo ? filters.output (row, slotRight) : 0.0f;
-
-    // Amplifier.
-    const bool mpe = state.mpeEnabled;
-    if (mpe != gainSmootherForMpe)
-    {
-        gainSmootherForMpe = mpe;
-        gainSmoother.value = 0.0f;
-        gainSmoother.setTime (mpe ? 800.0f : 4.0f);
-    }
-
-    const float w = state.velocityToVolume;
-    const float g = w * (mpe ? x2 : velocity) + (1.0f - w);
-    if (snapVolume)
-    {
-        snapVolume = false;
-        gainSmoother.value = g;
-    }
-    if (state.vcaMode)
-    {
-        filteredLeft *= e;
-        filteredRight *= e;
-    }
-    gainSmoother.stepTowards (2.0f * w * pressure + g);
-
-    const float volume = gainSmoother.value;
-    const float ramp = now.ramp;
-    const float outLeft = filteredLeft * volume * ramp;
-    const auto gains = tuning.panGains.load();
-    const float outRight = stereo ? filteredRight * ramp * volume : outLeft;
-    return { outLeft * gains.left, outRight * gains.right };
+    amplifiers.filtering[row] |= 1u << voiceIndex;
 }

@@ -10,6 +10,7 @@
 #include "engine/OscillatorBank.h"
 #include "engine/ParameterSmoother.h"
 #include "engine/VoiceFilterBank.h"
+#include "engine/VoiceLanes.h"
 #include "engine/VoiceParameters.h"
 
 struct EngineState;
@@ -25,7 +26,7 @@ public:
 
     /** Builds voice number index (0..11) for a rate; draws its drift factors. Its two filters run
         in the bank's slots index (left) and index + 12 (right). */
-    Voice (int index, float sampleRate, EngineState& state, OscillatorBank& oscillators, VoiceFilterBank& filters) noexcept;
+    Voice (int index, float sampleRate, EngineState& state, OscillatorBank& oscillators, VoiceFilterBank& filters, VoiceLanes& amplifiers) noexcept;
 
     void setSampleRate (float rate) noexcept;
 
@@ -38,18 +39,6 @@ public:
     /** Second part, after the oscillator bank has run: the oscillators mixed into the filter
         inputs, which go into the filter bank's open row (row). */
     void mixSample (const VoiceParameters& parameters, int row) noexcept;
-
-    /** What a voice adds to the output in one sample. */
-    struct Output
-    {
-        float left = 0.0f, right = 0.0f;
-    };
-
-    /** Last part of the sample queued in row, after the bank has run it: the amplified filter
-        outputs (zero when the voice did not sound). The rows of a run finish in order, after all
-        of them began; nothing the first half changes is read here except what the row keeps.
-        Returned by value so the caller sums the voices in registers. */
-    Output finishSample (const VoiceParameters& parameters, int row) noexcept;
 
     /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
     bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }
@@ -100,20 +89,18 @@ private:
     std::uint32_t filterSeedRight = LadderCore::drawSeed();
     VoiceFilterBank& filters;
     int slotLeft, slotRight;
+    VoiceLanes& amplifiers; // this voice's amplifier is lane voiceIndex
+    float& velocity;
+    float& pressure;
     ParameterSmoother cutoffSmoother{ 1000.0f };
-    ParameterSmoother gainSmoother{ 4.0f };
     ParameterSmoother bendSmoother{ 1000.0f };
-    bool gainSmootherForMpe = false;
     float notePitch = 60.0f;
     float retuning = 0.0f;
-    float velocity = 0.0f;
     float driftPitch = 1.0f, driftAttack = 1.0f, driftDecay = 1.0f, driftRelease = 1.0f;
     EngineState& engineState;
     VoiceTuning& tuning;
-    bool snapVolume = false;
     int channel = 0;
     int note = 60;
-    float pressure = 0.0f;
     MpeNoteState* noteState;
 
     // Carried from beginSample to mixSample.
@@ -121,14 +108,4 @@ private:
     int unisonCount = 0;
     float safeCv = 0.0f;
 
-    // Carried from the first parts of a sample to the last, one per queued row.
-    struct Row
-    {
-        bool filtering = false;
-        bool stereo = false;
-        float envelope = 0.0f;
-        float expression = 0.0f;
-        float ramp = 0.0f;
-    };
-    std::array<Row, VoiceFilterBank::maxRows> rows{};
 };

@@ -58,6 +58,7 @@ public:
     void processRows() noexcept;
 
     float output (int row, int slot) const noexcept { return out[row][slot]; }
+    const float* outputRow (int row) const noexcept { return out[row]; }
 
     /** One sample: closes the open row and runs it (with any rows closed before). */
     void process() noexcept

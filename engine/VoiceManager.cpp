@@ -6,10 +6,13 @@
 #include "engine/EngineState.h"
 
 VoiceManager::VoiceManager (EngineState& state, float sampleRate)
-    : oscillators (std::make_unique<OscillatorBank> (sampleRate)), filters (std::make_unique<VoiceFilterBank>()), engineState (state)
+    : oscillators (std::make_unique<OscillatorBank> (sampleRate)),
+      filters (std::make_unique<VoiceFilterBank>()),
+      amplifiers (std::make_unique<VoiceLanes>()),
+      engineState (state)
 {
     for (int i = 0; i < numVoices; ++i)
-        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *oscillators, *filters);
+        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *oscillators, *filters, *amplifiers);
     voicesInUse = numVoices;
     setSampleRate (sampleRate);
 }
@@ -225,6 +228,8 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     row.parameters.readFrom (engineState);
     row.left = left;
     row.right = right;
+    amplifiers->filtering[index] = 0;
+    amplifiers->stereo[index] = row.parameters.unisonVoices >= 2;
     bool any = false;
     for (int i = 0; i < row.numAwake; ++i)
         any = row.awake[(std::size_t) i]->beginSample (row.parameters, index) || any;
@@ -245,15 +250,18 @@ void VoiceManager::finishQueued() noexcept
     filters->processRows();
     for (int r = 0; r < numRows; ++r)
     {
-        // The amplifiers in voice order (the same sums as voice by voice). A voice that did not
-        // sound adds +0, which changes no sum (the sums start at +0, so never hold -0).
+        // All amplifiers side by side, then their outputs summed in voice order (the same sums as
+        // voice by voice; a voice that did not sound adds nothing).
         const auto& row = rows[(std::size_t) r];
+        alignas (64) float outLeft[VoiceLanes::width];
+        alignas (64) float outRight[VoiceLanes::width];
+        amplifiers->amplify (r, *filters, { row.parameters.mpeEnabled, row.parameters.vcaMode, row.parameters.velocityToVolume }, outLeft, outRight);
         float sumLeft = *row.left, sumRight = *row.right;
-        for (int i = 0; i < row.numAwake; ++i)
+        for (std::uint32_t bits = amplifiers->filtering[r]; bits != 0; bits &= bits - 1)
         {
-            const auto out = row.awake[(std::size_t) i]->finishSample (row.parameters, r);
-            sumLeft += out.left;
-            sumRight += out.right;
+            const int v = __builtin_ctz (bits);
+            sumLeft += outLeft[v];
+            sumRight += outRight[v];
         }
         *row.left = sumLeft;
         *row.right = sumRight;

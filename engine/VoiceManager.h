@@ -75,6 +75,7 @@ private:
 
     std::unique_ptr<OscillatorBank> oscillators;
     std::unique_ptr<VoiceFilterBank> filters;
+    std::unique_ptr<VoiceLanes> amplifiers;
 
     // Per queued sample (a row of the filter bank): its parameters, awake voices and destination.
     struct Row

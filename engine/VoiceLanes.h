@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/VoiceFilterBank.h"
+
+/** The voices' amplifier state and what their first parts hand the amplifiers, one lane per voice,
+    so the amplifiers of all voices run side by side in SIMD lanes. Rows follow the filter bank's:
+    a sample's values wait in its row until its filters have run. Audio thread only, except the
+    set-up calls of the voices. */
+struct VoiceLanes
+{
+    static constexpr int width = 16; // 12 voices, padded to whole vectors
+    static constexpr int maxRows = VoiceFilterBank::maxRows;
+
+    // Amplifier state: the gain follower (its time 4 samples at 44.1 kHz, or 800 under MPE).
+    alignas (64) float gain[width];
+    alignas (64) float gainWeight[width];
+    alignas (64) float gainNorm[width];
+    alignas (64) float velocity[width];
+    alignas (64) float pressure[width];
+    alignas (64) std::int32_t gainForMpe[width]; // 1 where the follower has the MPE time
+    alignas (64) std::int32_t snapVolume[width]; // 1 where the next sample jumps to its gain
+    float sampleRate = 44100.0f;
+
+    // Per row, from each sounding voice's first part.
+    alignas (64) float envelope[maxRows][width];
+    alignas (64) float expression[maxRows][width];
+    alignas (64) float ramp[maxRows][width];
+    alignas (64) float panLeft[maxRows][width];
+    alignas (64) float panRight[maxRows][width];
+    std::uint32_t filtering[maxRows]; // voices whose filters ran in the row
+    bool stereo[maxRows];
+
+    VoiceLanes() noexcept;
+
+    /** The follower's weight and norm for a time (in samples at 44.1 kHz) at the lanes' rate. */
+    void setGainTime (int voice, float timeAt44k) noexcept;
+
+    /** The amplifiers of one row: filter outputs of the bank's row in, each voice's two outputs
+        out (left and right, one lane per voice; lanes of voices that did not filter are zero). */
+    struct Amplifiers
+    {
+        bool mpe, vcaMode;
+        float velocityToVolume;
+    };
+    void amplify (int row, const VoiceFilterBank& filters, const Amplifiers& settings, float* left, float* right) noexcept;
+};
