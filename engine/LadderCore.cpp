@@ -6,11 +6,6 @@
 #include "engine/FastMath.h"
 #include "engine/KivRandom.h"
 
-namespace
-{
-inline double drive (double t) noexcept { return std::max (t, t * 1.08); }
-} // namespace
-
 std::uint32_t LadderCore::drawSeed() noexcept
 {
     const auto r = (std::uint32_t) KivRandom::next();
@@ -73,52 +68,66 @@ float LadderCore::step (double v, double r) noexcept
     const double g = cutoffCoefficient;
     const double k = feedback;
 
-    // Each stage's saturation gain is n / d with n = t² + 50, d = 15 t² + 50, and its one-pole
-    // solution divides by 1 + g n / d = e / d with e = d + g n. Over the common denominator the
-    // feedback solution y needs one division, and the quotients the state update needs come from
-    // one more, of the product of their denominators, peeled apart by multiplications. Both are
-    // off each other's path: divisions and long dependency chains are what this loop waits on.
-    const double t0 = drive ((previousInput + v) * 0.5 - k * stage4);
+    // Stage i's saturation gain is n / d with n = t² + 50, d = 15 t² + 50 and t its driven,
+    // scaled state; its one-pole solution divides by e = d + g n. Over common denominators every
+    // quotient of the step, the feedback solution y included, comes from one division, whose
+    // divisor is ready a few products after the states: the long chain from one step's states
+    // to the next is squares, products, the division, one multiply and one add.
+    const double gp = g + 15.0;
+    const double g50 = g * 50.0;
+    const double h = g50 + 50.0;
+    const double kg = k * g;
+    const double gv = g * v;
+    const double gDv = g * ((1.7 * r + 1.0) * v);
+
+    // t² from the square of the state, the drive's steeper slope for positive t in the constant.
+    constexpr double c1 = 2.7, c2 = 0.37037037, c3 = 1.5, c4 = 0.6666667, up = 1.08 * 1.08;
+    const double u = (previousInput + v) * 0.5 - k * stage4;
     previousInput = v;
-    const double t1 = drive (2.7 * stage1);
-    const double t2 = drive (0.37037037 * stage2);
-    const double t3 = drive (1.5 * stage3);
-    const double t4 = drive (0.6666667 * stage4);
+    const double uu = u * u;
+    const bool rising = u > 0.0;
+    const double n0 = uu * (rising ? up : 1.0) + 50.0;
+    const double d0 = uu * (rising ? 15.0 * up : 15.0) + 50.0;
+    const double q1 = (stage1 * stage1) * (stage1 > 0.0 ? up * c1 * c1 : c1 * c1);
+    const double q2 = (stage2 * stage2) * (stage2 > 0.0 ? up * c2 * c2 : c2 * c2);
+    const double q3 = (stage3 * stage3) * (stage3 > 0.0 ? up * c3 * c3 : c3 * c3);
+    const double q4 = (stage4 * stage4) * (stage4 > 0.0 ? up * c4 * c4 : c4 * c4);
 
-    const double q0 = t0 * t0, q1 = t1 * t1, q2 = t2 * t2, q3 = t3 * t3, q4 = t4 * t4;
-    const double n0 = q0 + 50.0, n1 = q1 + 50.0, n2 = q2 + 50.0, n3 = q3 + 50.0, n4 = q4 + 50.0;
-    const double d0 = 15.0 * q0 + 50.0, d4 = 15.0 * q4 + 50.0;
-    const double gn0 = g * n0, gn1 = g * n1, gn2 = g * n2, gn3 = g * n3;
-    const double e1 = (15.0 * q1 + 50.0) + gn1, e2 = (15.0 * q2 + 50.0) + gn2, e3 = (15.0 * q3 + 50.0) + gn3,
-                 e4 = d4 + g * n4;
+    const double gn1 = q1 * g + g50, gn2 = q2 * g + g50, gn3 = q3 * g + g50;
+    const double e1 = q1 * gp + h, e2 = q2 * gp + h, e3 = q3 * gp + h, e4 = q4 * gp + h;
+    const double d4 = q4 * 15.0 + 50.0;
 
-    const double g23 = gn2 * gn3;
-    const double g123 = gn1 * g23;
-    const double g0123 = gn0 * g123;
-    const double e12 = e1 * e2;
-    const double e123 = e12 * e3;
-    const double sum = (g123 * stage1 + (e1 * g23) * stage2) + ((e12 * gn3) * stage3 + e123 * stage4);
-    const double d04 = d0 * d4;
-    const double dg = d4 * g0123;
-    const double y = (d04 * sum + dg * v) / ((d0 * e4) * e123 + k * dg);
+    // Stage i's input sum times the denominators before it is sig_i + pi_i g (drive v - k y).
+    const double de1 = d0 * e1;
+    const double sig1 = d0 * stage1;
+    const double sig2 = de1 * stage2 + gn1 * sig1;
+    const double g12 = gn1 * gn2;
+    const double sig3 = de1 * (e2 * stage3 + gn2 * stage2) + g12 * sig1;
+    const double pi2 = n0 * gn1;
+    const double pi3 = n0 * g12;
+    const double psi = pi3 * gn3;
+    const double p3 = de1 * (e2 * e3);
+    const double den = p3 * e4 + (d4 * kg) * psi; // y = num / den
+    const double all = p3 * d4;
+    const double z = 1.0 / (all * den);
+    const double num = (gn3 * d4) * sig3 + ((gv * d4) * psi + all * stage4);
+    const double y = (num * all) * z;
 
-    const double e3d4 = e3 * d4;
-    const double all = (e12 * e3d4) * d0;
-    const double inverse = 1.0 / all;
-    const double rest = inverse * d0; // 1 / (e1 e2 e3 d4)
-    const double gain0 = n0 * (inverse * (e12 * e3d4));
-    const double re1 = rest * (e2 * e3d4), re2 = rest * (e1 * e3d4), re3 = rest * (e12 * d4);
-    const double gain4 = n4 * (rest * (e12 * e3));
+    const double a1 = (sig1 + n0 * gDv) * den - (n0 * kg) * num;
+    const double a2 = (sig2 + pi2 * gDv) * den - (pi2 * kg) * num;
+    const double a3 = (sig3 + pi3 * gDv) * den - (pi3 * kg) * num;
+    const double twoD4 = d4 + d4;
+    const double e3d4 = e3 * twoD4;
+    const double m1 = ((e1 - gn1) * (e2 * e3d4)) * a1;
+    const double m2 = ((e2 - gn2) * e3d4) * a2;
+    const double m3 = ((e3 - gn3) * twoD4) * a3;
+    const double gn4 = e4 - d4;
+    const double m4 = (gn3 * twoD4) * a3 - ((gn4 + gn4) * p3) * num;
 
-    const double w0 = ((1.7 * r + 1.0) * v - k * y) * gain0;
-    const double w1 = (gn1 * re1) * w0 + (n1 * re1) * stage1;
-    const double w2 = (gn2 * re2) * w1 + (n2 * re2) * stage2;
-    const double w3 = (gn3 * re3) * w2 + (n3 * re3) * stage3;
-
-    stage1 += 2.0 * g * (w0 - w1);
-    stage2 += 2.0 * g * (w1 - w2);
-    stage3 += 2.0 * g * (w2 - w3);
-    stage4 += 2.0 * g * (w3 - gain4 * y);
+    stage1 = m1 * z - stage1;
+    stage2 = m2 * z - stage2;
+    stage3 = m3 * z - stage3;
+    stage4 = stage4 + m4 * z;
 
     return (float) y;
 }

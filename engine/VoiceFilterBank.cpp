@@ -152,60 +152,64 @@ HWY_INLINE VF ladderStep (Ladder& st, VF in, VD g, VD k, VD r)
 {
     const DD dd;
     const DF df;
-    const VD one = hn::Set (dd, 1.0);
+    const VD zero = hn::Zero (dd);
     const VD fifty = hn::Set (dd, 50.0);
     const VD fifteen = hn::Set (dd, 15.0);
     const VD v = hn::PromoteTo (dd, hn::Mul (in, hn::Set (df, 0.25f)));
 
-    const VD t0 = drive (hn::Sub (hn::Mul (hn::Add (st.previous, v), hn::Set (dd, 0.5)), hn::Mul (k, st.s4)));
+    const VD gp = hn::Add (g, fifteen);
+    const VD g50 = hn::Mul (g, fifty);
+    const VD h = hn::Add (g50, fifty);
+    const VD kg = hn::Mul (k, g);
+    const VD gv = hn::Mul (g, v);
+    const VD gDv = hn::Mul (g, hn::Mul (hn::Add (hn::Mul (hn::Set (dd, 1.7), r), hn::Set (dd, 1.0)), v));
+
+    constexpr double c1 = 2.7, c2 = 0.37037037, c3 = 1.5, c4 = 0.6666667, up = 1.08 * 1.08;
+    const auto square = [&] (VD s, double c) HWY_ATTR
+    { return hn::Mul (hn::Mul (s, s), hn::IfThenElse (hn::Gt (s, zero), hn::Set (dd, up * c * c), hn::Set (dd, c * c))); };
+    const VD u = hn::Sub (hn::Mul (hn::Add (st.previous, v), hn::Set (dd, 0.5)), hn::Mul (k, st.s4));
     st.previous = v;
-    const VD t1 = drive (hn::Mul (hn::Set (dd, 2.7), st.s1));
-    const VD t2 = drive (hn::Mul (hn::Set (dd, 0.37037037), st.s2));
-    const VD t3 = drive (hn::Mul (hn::Set (dd, 1.5), st.s3));
-    const VD t4 = drive (hn::Mul (hn::Set (dd, 0.6666667), st.s4));
+    const VD uu = hn::Mul (u, u);
+    const MD rising = hn::Gt (u, zero);
+    const VD n0 = hn::Add (hn::Mul (uu, hn::IfThenElse (rising, hn::Set (dd, up), hn::Set (dd, 1.0))), fifty);
+    const VD d0 = hn::Add (hn::Mul (uu, hn::IfThenElse (rising, hn::Set (dd, 15.0 * up), fifteen)), fifty);
+    const VD q1 = square (st.s1, c1), q2 = square (st.s2, c2), q3 = square (st.s3, c3), q4 = square (st.s4, c4);
 
-    const VD q0 = hn::Mul (t0, t0), q1 = hn::Mul (t1, t1), q2 = hn::Mul (t2, t2), q3 = hn::Mul (t3, t3), q4 = hn::Mul (t4, t4);
-    const VD n0 = hn::Add (q0, fifty), n1 = hn::Add (q1, fifty), n2 = hn::Add (q2, fifty), n3 = hn::Add (q3, fifty), n4 = hn::Add (q4, fifty);
-    const VD d0 = hn::Add (hn::Mul (fifteen, q0), fifty);
-    const VD d4 = hn::Add (hn::Mul (fifteen, q4), fifty);
-    const VD gn0 = hn::Mul (g, n0), gn1 = hn::Mul (g, n1), gn2 = hn::Mul (g, n2), gn3 = hn::Mul (g, n3);
-    const VD e1 = hn::Add (hn::Add (hn::Mul (fifteen, q1), fifty), gn1);
-    const VD e2 = hn::Add (hn::Add (hn::Mul (fifteen, q2), fifty), gn2);
-    const VD e3 = hn::Add (hn::Add (hn::Mul (fifteen, q3), fifty), gn3);
-    const VD e4 = hn::Add (d4, hn::Mul (g, n4));
+    const VD gn1 = hn::Add (hn::Mul (q1, g), g50), gn2 = hn::Add (hn::Mul (q2, g), g50), gn3 = hn::Add (hn::Mul (q3, g), g50);
+    const VD e1 = hn::Add (hn::Mul (q1, gp), h), e2 = hn::Add (hn::Mul (q2, gp), h), e3 = hn::Add (hn::Mul (q3, gp), h),
+             e4 = hn::Add (hn::Mul (q4, gp), h);
+    const VD d4 = hn::Add (hn::Mul (q4, fifteen), fifty);
 
-    const VD g23 = hn::Mul (gn2, gn3);
-    const VD g123 = hn::Mul (gn1, g23);
-    const VD g0123 = hn::Mul (gn0, g123);
-    const VD e12 = hn::Mul (e1, e2);
-    const VD e123 = hn::Mul (e12, e3);
-    const VD sum = hn::Add (hn::Add (hn::Mul (g123, st.s1), hn::Mul (hn::Mul (e1, g23), st.s2)),
-                            hn::Add (hn::Mul (hn::Mul (e12, gn3), st.s3), hn::Mul (e123, st.s4)));
-    const VD d04 = hn::Mul (d0, d4);
-    const VD dg = hn::Mul (d4, g0123);
-    const VD y = hn::Div (hn::Add (hn::Mul (d04, sum), hn::Mul (dg, v)), hn::Add (hn::Mul (hn::Mul (d0, e4), e123), hn::Mul (k, dg)));
+    const VD de1 = hn::Mul (d0, e1);
+    const VD sig1 = hn::Mul (d0, st.s1);
+    const VD sig2 = hn::Add (hn::Mul (de1, st.s2), hn::Mul (gn1, sig1));
+    const VD g12 = hn::Mul (gn1, gn2);
+    const VD sig3 = hn::Add (hn::Mul (de1, hn::Add (hn::Mul (e2, st.s3), hn::Mul (gn2, st.s2))), hn::Mul (g12, sig1));
+    const VD pi2 = hn::Mul (n0, gn1);
+    const VD pi3 = hn::Mul (n0, g12);
+    const VD psi = hn::Mul (pi3, gn3);
+    const VD p3 = hn::Mul (de1, hn::Mul (e2, e3));
+    const VD den = hn::Add (hn::Mul (p3, e4), hn::Mul (hn::Mul (d4, kg), psi));
+    const VD all = hn::Mul (p3, d4);
+    const VD z = hn::Div (hn::Set (dd, 1.0), hn::Mul (all, den));
+    const VD num = hn::Add (hn::Mul (hn::Mul (gn3, d4), sig3), hn::Add (hn::Mul (hn::Mul (gv, d4), psi), hn::Mul (all, st.s4)));
+    const VD y = hn::Mul (hn::Mul (num, all), z);
 
-    const VD e3d4 = hn::Mul (e3, d4);
-    const VD all = hn::Mul (hn::Mul (e12, e3d4), d0);
-    const VD inverse = hn::Div (one, all);
-    const VD rest = hn::Mul (inverse, d0);
-    const VD gain0 = hn::Mul (n0, hn::Mul (inverse, hn::Mul (e12, e3d4)));
-    const VD re1 = hn::Mul (rest, hn::Mul (e2, e3d4));
-    const VD re2 = hn::Mul (rest, hn::Mul (e1, e3d4));
-    const VD re3 = hn::Mul (rest, hn::Mul (e12, d4));
-    const VD gain4 = hn::Mul (n4, hn::Mul (rest, hn::Mul (e12, e3)));
+    const VD a1 = hn::Sub (hn::Mul (hn::Add (sig1, hn::Mul (n0, gDv)), den), hn::Mul (hn::Mul (n0, kg), num));
+    const VD a2 = hn::Sub (hn::Mul (hn::Add (sig2, hn::Mul (pi2, gDv)), den), hn::Mul (hn::Mul (pi2, kg), num));
+    const VD a3 = hn::Sub (hn::Mul (hn::Add (sig3, hn::Mul (pi3, gDv)), den), hn::Mul (hn::Mul (pi3, kg), num));
+    const VD twoD4 = hn::Add (d4, d4);
+    const VD e3d4 = hn::Mul (e3, twoD4);
+    const VD m1 = hn::Mul (hn::Mul (hn::Sub (e1, gn1), hn::Mul (e2, e3d4)), a1);
+    const VD m2 = hn::Mul (hn::Mul (hn::Sub (e2, gn2), e3d4), a2);
+    const VD m3 = hn::Mul (hn::Mul (hn::Sub (e3, gn3), twoD4), a3);
+    const VD gn4 = hn::Sub (e4, d4);
+    const VD m4 = hn::Sub (hn::Mul (hn::Mul (gn3, twoD4), a3), hn::Mul (hn::Mul (hn::Add (gn4, gn4), p3), num));
 
-    const VD drive0 = hn::Add (hn::Mul (hn::Set (dd, 1.7), r), one);
-    const VD w0 = hn::Mul (hn::Sub (hn::Mul (drive0, v), hn::Mul (k, y)), gain0);
-    const VD w1 = hn::Add (hn::Mul (hn::Mul (gn1, re1), w0), hn::Mul (hn::Mul (n1, re1), st.s1));
-    const VD w2 = hn::Add (hn::Mul (hn::Mul (gn2, re2), w1), hn::Mul (hn::Mul (n2, re2), st.s2));
-    const VD w3 = hn::Add (hn::Mul (hn::Mul (gn3, re3), w2), hn::Mul (hn::Mul (n3, re3), st.s3));
-
-    const VD twoG = hn::Mul (hn::Set (dd, 2.0), g);
-    st.s1 = hn::Add (st.s1, hn::Mul (twoG, hn::Sub (w0, w1)));
-    st.s2 = hn::Add (st.s2, hn::Mul (twoG, hn::Sub (w1, w2)));
-    st.s3 = hn::Add (st.s3, hn::Mul (twoG, hn::Sub (w2, w3)));
-    st.s4 = hn::Add (st.s4, hn::Mul (twoG, hn::Sub (w3, hn::Mul (gain4, y))));
+    st.s1 = hn::Sub (hn::Mul (m1, z), st.s1);
+    st.s2 = hn::Sub (hn::Mul (m2, z), st.s2);
+    st.s3 = hn::Sub (hn::Mul (m3, z), st.s3);
+    st.s4 = hn::Add (st.s4, hn::Mul (m4, z));
 
     return hn::DemoteTo (df, y);
 }
