@@ -140,8 +140,6 @@ HWY_INLINE hn::Vec<D> runPath (D d, hn::Vec<D> v, const float* a, float (*x)[cap
     return v;
 }
 
-HWY_INLINE VD drive (VD t) { return hn::Max (t, hn::Mul (t, hn::Set (DD(), 1.08))); }
-
 struct Ladder
 {
     VD previous, s1, s2, s3, s4;
