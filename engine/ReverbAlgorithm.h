@@ -35,6 +35,11 @@ public:
     /** Returns the wet pair (before the wet gain) for one input pair. */
     void process (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
 
+    /** The same for a run of samples with one set of settings: exactly what process gives sample
+        by sample. */
+    void processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int numSamples,
+                       const Settings& settings) noexcept;
+
     /** Empties the comb and all-pass lines (not the pre-delay, the filters or the modulators). */
     void clearLines() noexcept;
 
@@ -100,6 +105,24 @@ private:
     };
 
     void renewAllPassPositions() noexcept;
+    void applySettings (const Settings& settings) noexcept;
+    float preDelayAndTone (float left, float right, const Settings& settings) noexcept;
+    void runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept;
+    void processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
+
+    /** Samples a run goes through each stage at a time. */
+    static constexpr int maxRun = 64;
+
+    /** Every stage's output over a run, for the next stage. */
+    struct RunBuffers
+    {
+        alignas (64) float toned[maxRun];
+        alignas (64) float combOut[maxRun * combLanes];
+        alignas (64) float sumLeft[maxRun];
+        alignas (64) float sumRight[maxRun];
+        alignas (64) float xLeft[maxRun];
+        alignas (64) float xRight[maxRun];
+    };
 
     /** Cookbook biquad whose output lags its input by one extra sample. */
     struct FilterBase
@@ -121,6 +144,7 @@ private:
     float lastModulationSize = -1.0f;
     CombLanes combs{};
     AllPassLanes allPasses{};
+    RunBuffers run{};
     std::vector<float> combMemory;
     std::vector<float> allPassMemory;
     FilterBase highPass, lowPass;
