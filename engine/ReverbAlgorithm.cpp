@@ -82,6 +82,11 @@ void ProcessCombs (const CombJob& job)
     constexpr int count = ReverbAlgorithm::combLanes;
     const int n = (int) hn::Lanes (df);
     auto& lanes = *job.lanes;
+    // Locals, so the stores (which may alias anything) do not make the loop reload them.
+    float* const memory = job.memory;
+    const float* const input = job.input;
+    float* const out = job.out;
+    const int numSamples = job.numSamples;
 
     const auto one = hn::Set (df, 1.0f);
     const auto minusOne = hn::Set (df, -1.0f);
@@ -108,7 +113,7 @@ void ProcessCombs (const CombJob& job)
         auto state = hn::LoadU (df, lanes.state + i);
         auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
 
-        for (int s = 0; s < job.numSamples; ++s)
+        for (int s = 0; s < numSamples; ++s)
         {
             if (! hn::AllFalse (df, hn::Or (hn::Ge (value, one), hn::Le (value, minusOne))))
             {
@@ -131,17 +136,17 @@ void ProcessCombs (const CombJob& job)
 
             // Memory not written since a clear reads as silence.
             const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)),
-                                                   hn::GatherIndex (df, job.memory, hn::Add (offset, read)));
+                                                   hn::GatherIndex (df, memory, hn::Add (offset, read)));
             const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)),
-                                                   hn::GatherIndex (df, job.memory, hn::Add (offset, behind)));
+                                                   hn::GatherIndex (df, memory, hn::Add (offset, behind)));
             const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
 
             state = hn::Add (hn::Mul (hn::Sub (state, v), damping), v);
-            hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), hn::Set (df, job.input[s])), df, job.memory, hn::Add (offset, writeIndex));
+            hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s])), df, memory, hn::Add (offset, writeIndex));
 
             const auto next = hn::Add (writeIndex, oneI);
             writeIndex = hn::IfThenElse (hn::Lt (next, length), next, zeroI);
-            hn::StoreU (hn::Mul (sign, v), df, job.out + s * count + i);
+            hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
         }
 
         hn::StoreU (value, df, lanes.modulatorValue + i);
