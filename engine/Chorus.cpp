@@ -207,7 +207,7 @@ void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chor
     const lumora_chorus::Job job{ &lines, memory.data(), input, active, out, 1 };
     HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
     (job);
-    mix (left, right, out, chorusIOn, chorusIIOn);
+    mix (left, right, out, chorusIOn, chorusIIOn, dcBlockers);
 }
 
 void Chorus::processBlock (float* left, float* right, int numSamples, bool chorusIOn, bool chorusIIOn) noexcept
@@ -228,26 +228,30 @@ void Chorus::processBlock (float* left, float* right, int numSamples, bool choru
         const lumora_chorus::Job job{ &lines, memory.data(), runInput, active, runOutput, count };
         HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
         (job);
+        // The blockers in locals over the run: the output's stores could otherwise alias them.
+        DcBlocker blockers[numLines];
+        std::copy (std::begin (dcBlockers), std::end (dcBlockers), blockers);
         for (int i = 0; i < count; ++i)
-            mix (left[start + i], right[start + i], runOutput + i * numLines, chorusIOn, chorusIIOn);
+            mix (left[start + i], right[start + i], runOutput + i * numLines, chorusIOn, chorusIIOn, blockers);
+        std::copy (std::begin (blockers), std::end (blockers), dcBlockers);
     }
 }
 
-void Chorus::mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn) noexcept
+void Chorus::mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn, DcBlocker* blockers) noexcept
 {
     float a = 0.0f;
     float b = 0.0f;
 
     if (chorusIOn)
     {
-        a = dcBlockers[lineILeft].process (out[lineILeft]);
-        b = dcBlockers[lineIRight].process (out[lineIRight]);
+        a = blockers[lineILeft].process (out[lineILeft]);
+        b = blockers[lineIRight].process (out[lineIRight]);
     }
 
     if (chorusIIOn)
     {
-        a = dcBlockers[lineIILeft].process (out[lineIILeft] + a);
-        b = dcBlockers[lineIIRight].process (out[lineIIRight] + b);
+        a = blockers[lineIILeft].process (out[lineIILeft] + a);
+        b = blockers[lineIIRight].process (out[lineIIRight] + b);
     }
 
     left += 1.35f * a;

@@ -73,11 +73,11 @@ private:
         }
     };
 
-    /** Adds the enabled modes' wet signal of one sample (the lines' outputs) to the pair. */
-    void mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn) noexcept;
-
     /** Samples the lines go through at a time. */
     static constexpr int maxRun = 64;
+
+    /** Adds the enabled modes' wet signal of one sample (the lines' outputs) to the pair. */
+    static void mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn, DcBlocker* blockers) noexcept;
 
     Lines lines{};
     alignas (16) float runInput[maxRun * numLines]{};

@@ -277,18 +277,16 @@ void ReverbAlgorithm::FilterBase::calcCoefficients (float newCutoff, float newQ,
     a2 = static_cast<float> ((1.0 - alpha) / a0);
 }
 
-float ReverbAlgorithm::FilterBase::process (float input, float newCutoff) noexcept
+void ReverbAlgorithm::FilterBase::follow (float newCutoff) noexcept
 {
     if (q != 0.68f || gain != 1.0f || cutoff != newCutoff)
         calcCoefficients (newCutoff, 0.68f, 1.0f);
+}
 
-    const float y = b0 * x1 + b1 * x2 + b2 * x3 - a1 * y1 - a2 * y2;
-    x3 = x2;
-    x2 = x1;
-    x1 = input;
-    y2 = y1;
-    y1 = y;
-    return y;
+float ReverbAlgorithm::FilterBase::process (float input, float newCutoff) noexcept
+{
+    follow (newCutoff);
+    return tick (input);
 }
 
 ReverbAlgorithm::ReverbAlgorithm (float rate)
@@ -414,6 +412,35 @@ float ReverbAlgorithm::preDelayAndTone (float left, float right, const Settings&
     return lowPass.process (highPassed, 10.0f + 20000.0f * settings.lowPassAmount);
 }
 
+void ReverbAlgorithm::preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples,
+                                          const Settings& settings) noexcept
+{
+    // The cutoffs are the same for every sample of the run; the filters and the write position
+    // live in locals over it, since the line's stores could otherwise alias them.
+    highPass.follow (10.0f + 20000.0f * settings.highPassAmount);
+    lowPass.follow (10.0f + 20000.0f * settings.lowPassAmount);
+    auto high = highPass;
+    auto low = lowPass;
+    float* const buffer = preDelayLine.buffer.data();
+    const int length = preDelayLine.length;
+    const int distance = preDelayLine.distance;
+    int write = preDelayLine.writeIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        int read = write - distance;
+        if (read < 0)
+            read += length;
+        const float delayed = buffer[read];
+        buffer[write] = (left[i] + right[i]) * 0.25f;
+        if (++write >= length)
+            write = 0;
+        toned[i] = low.tick (high.tick (delayed));
+    }
+    preDelayLine.writeIndex = write;
+    highPass = high;
+    lowPass = low;
+}
+
 void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept
 {
     lumora_reverb::CombJob job;
@@ -451,8 +478,7 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
         }
 
         const int count = std::min (maxRun, numSamples - start);
-        for (int i = 0; i < count; ++i)
-            run.toned[i] = preDelayAndTone (left[start + i], right[start + i], settings);
+        preDelayAndToneRun (left + start, right + start, run.toned, count, settings);
         runCombs (settings, run.toned, run.combOut, count);
 
         for (int i = 0; i < count; ++i)

@@ -107,6 +107,7 @@ private:
     void renewAllPassPositions() noexcept;
     void applySettings (const Settings& settings) noexcept;
     float preDelayAndTone (float left, float right, const Settings& settings) noexcept;
+    void preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples, const Settings& settings) noexcept;
     void runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept;
     void processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
 
@@ -135,6 +136,19 @@ private:
 
         void calcCoefficients (float newCutoff, float newQ, float newGain) noexcept;
         float process (float input, float newCutoff) noexcept;
+        /** New coefficients where the cutoff (or anything else) differs from theirs. */
+        void follow (float newCutoff) noexcept;
+        /** One sample with the present coefficients. */
+        inline float tick (float input) noexcept
+        {
+            const float y = b0 * x1 + b1 * x2 + b2 * x3 - a1 * y1 - a2 * y2;
+            x3 = x2;
+            x2 = x1;
+            x1 = input;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
     };
 
     float sampleRate;
