@@ -22,9 +22,10 @@ struct Job
 {
     Chorus::Lines* lines;
     float* memory;
-    const float* input;         // per line
+    const float* input;         // per sample, per line
     const std::int32_t* active; // per line: nonzero where its mode is on
-    float* out;                 // per line
+    float* out;                 // per sample, per line
+    int numSamples;
 };
 } // namespace lumora_chorus
 #endif
@@ -37,14 +38,20 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using lumora_simd::HWY_NAMESPACE::readPositions;
 
-/** One sample of every line whose mode is on; the others keep their state. Each lane does the
-    one-line code's operations in its order. */
+/** A run of samples of every line whose mode is on; the others keep their state. Each lane does
+    the one-line code's operations in its order, and a line touches only its own memory, so each
+    group of lanes may run the whole run before the next group starts. */
 void ProcessLines (const Job& job)
 {
     const hn::CappedTag<float, Chorus::numLines> df;
     const hn::RebindToSigned<decltype (df)> di;
     const int n = (int) hn::Lanes (df);
     auto& l = *job.lines;
+    // Locals, so the stores (which may alias anything) do not make the loop reload them.
+    float* const memory = job.memory;
+    const float* const input = job.input;
+    float* const out = job.out;
+    const int numSamples = job.numSamples;
 
     const auto one = hn::Set (df, 1.0f);
     const auto minusOne = hn::Set (df, -1.0f);
@@ -52,50 +59,70 @@ void ProcessLines (const Job& job)
     const auto oneI = hn::Set (di, 1);
     const auto twoI = hn::Set (di, 2);
     const auto zeroI = hn::Zero (di);
+    const auto sweepScale = hn::Set (df, 0.15f);
+    const auto toneGain = hn::Set (df, 0.6f);
+    const auto toneOffset = hn::Set (df, 2.3283064e-10f);
 
     for (int i = 0; i < Chorus::numLines; i += n)
     {
         const auto active = hn::RebindMask (df, hn::Ne (hn::LoadU (di, job.active + i), zeroI));
+        const auto activeI = hn::RebindMask (di, active);
+        const bool allActive = hn::AllTrue (df, active);
+        const auto increment = hn::LoadU (df, l.lfoIncrement + i);
+        const auto delayScale = hn::LoadU (df, l.delayScale + i);
+        const auto sampleRate = hn::LoadU (df, l.sampleRate + i);
+        const auto length = hn::LoadU (di, l.length + i);
+        const auto lastOffset = hn::Sub (length, twoI);
+        const auto base = hn::LoadU (di, l.offset + i);
 
         auto lfo = hn::LoadU (df, l.lfoValue + i);
         auto direction = hn::LoadU (df, l.lfoDirection + i);
-        direction = hn::IfThenElse (hn::Ge (lfo, one), minusOne, hn::IfThenElse (hn::Le (lfo, minusOne), one, direction));
-        lfo = hn::Add (lfo, hn::Mul (direction, hn::LoadU (df, l.lfoIncrement + i)));
-        const auto sweep = hn::Add (lfo, hn::LoadU (df, l.lfoAverage + i));
+        auto average = hn::LoadU (df, l.lfoAverage + i);
+        auto delay = hn::LoadU (df, l.delaySamples + i);
+        auto interpolation = hn::LoadU (df, l.interpolationState + i);
+        auto tone = hn::LoadU (df, l.toneState + i);
+        auto writePosition = hn::LoadU (di, l.writePosition + i);
+
+        for (int s = 0; s < numSamples; ++s)
+        {
+            direction = hn::IfThenElse (hn::Ge (lfo, one), minusOne, hn::IfThenElse (hn::Le (lfo, minusOne), one, direction));
+            lfo = hn::Add (lfo, hn::Mul (direction, increment));
+            const auto sweep = hn::Add (lfo, average);
+            average = hn::Mul (half, sweep);
+
+            delay = hn::Mul (hn::Mul (delayScale, hn::Add (hn::Mul (sweepScale, sweep), half)), sampleRate);
+
+            // The sweep stays below the used length; the clamp only matters at absurdly low rates.
+            const auto whole = hn::Floor (delay);
+            const auto offset = hn::Min (hn::Max (hn::ConvertTo (di, whole), zeroI), lastOffset);
+            const auto fraction = hn::Sub (delay, whole);
+
+            hn::Vec<decltype (di)> read, behind;
+            readPositions (writePosition, offset, length, read, behind);
+
+            interpolation = hn::Add (hn::Mul (hn::Sub (hn::GatherIndex (df, memory, hn::Add (base, read)), interpolation),
+                                              hn::Sub (one, fraction)),
+                                     hn::GatherIndex (df, memory, hn::Add (base, behind)));
+
+            tone = hn::Add (hn::Add (interpolation, toneOffset), hn::Mul (toneGain, hn::Sub (tone, interpolation)));
+            hn::StoreU (tone, df, out + s * Chorus::numLines + i);
+
+            // A line that stands still writes back what it holds.
+            const auto at = hn::Add (base, writePosition);
+            const auto written = hn::LoadU (df, input + s * Chorus::numLines + i);
+            hn::ScatterIndex (allActive ? written : hn::IfThenElse (active, written, hn::GatherIndex (df, memory, at)), df, memory, at);
+            const auto next = hn::Add (writePosition, oneI);
+            writePosition = hn::IfThenElse (activeI, hn::IfThenElse (hn::Lt (next, length), next, zeroI), writePosition);
+        }
+
+        // A line that stands still keeps what it held.
         hn::BlendedStore (lfo, active, df, l.lfoValue + i);
         hn::BlendedStore (direction, active, df, l.lfoDirection + i);
-        hn::BlendedStore (hn::Mul (half, sweep), active, df, l.lfoAverage + i);
-
-        const auto delay = hn::Mul (hn::Mul (hn::LoadU (df, l.delayScale + i), hn::Add (hn::Mul (hn::Set (df, 0.15f), sweep), half)),
-                                    hn::LoadU (df, l.sampleRate + i));
+        hn::BlendedStore (average, active, df, l.lfoAverage + i);
         hn::BlendedStore (delay, active, df, l.delaySamples + i);
-
-        // The sweep stays below the used length; the clamp only matters at absurdly low rates.
-        const auto whole = hn::Floor (delay);
-        const auto length = hn::LoadU (di, l.length + i);
-        const auto offset = hn::Min (hn::Max (hn::ConvertTo (di, whole), zeroI), hn::Sub (length, twoI));
-        const auto fraction = hn::Sub (delay, whole);
-
-        const auto writePosition = hn::LoadU (di, l.writePosition + i);
-        hn::Vec<decltype (di)> read, behind;
-        readPositions (writePosition, offset, length, read, behind);
-
-        const auto base = hn::LoadU (di, l.offset + i);
-        const auto interpolated = hn::Add (hn::Mul (hn::Sub (hn::GatherIndex (df, job.memory, hn::Add (base, read)), hn::LoadU (df, l.interpolationState + i)),
-                                                    hn::Sub (one, fraction)),
-                                           hn::GatherIndex (df, job.memory, hn::Add (base, behind)));
-        hn::BlendedStore (interpolated, active, df, l.interpolationState + i);
-
-        const auto toned = hn::Add (hn::Add (interpolated, hn::Set (df, 2.3283064e-10f)),
-                                    hn::Mul (hn::Set (df, 0.6f), hn::Sub (hn::LoadU (df, l.toneState + i), interpolated)));
-        hn::BlendedStore (toned, active, df, l.toneState + i);
-        hn::StoreU (toned, df, job.out + i);
-
-        // A line that stands still writes back what it holds.
-        const auto at = hn::Add (base, writePosition);
-        hn::ScatterIndex (hn::IfThenElse (active, hn::LoadU (df, job.input + i), hn::GatherIndex (df, job.memory, at)), df, job.memory, at);
-        const auto next = hn::Add (writePosition, oneI);
-        hn::BlendedStore (hn::IfThenElse (hn::Lt (next, length), next, zeroI), hn::RebindMask (di, active), di, l.writePosition + i);
+        hn::BlendedStore (interpolation, active, df, l.interpolationState + i);
+        hn::BlendedStore (tone, active, df, l.toneState + i);
+        hn::StoreU (writePosition, di, l.writePosition + i);
     }
 }
 
@@ -177,23 +204,54 @@ void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chor
     alignas (16) const float input[numLines] = { left, right, left, right };
     alignas (16) const std::int32_t active[numLines] = { chorusIOn, chorusIOn, chorusIIOn, chorusIIOn };
     alignas (16) float out[numLines];
-    const lumora_chorus::Job job{ &lines, memory.data(), input, active, out };
+    const lumora_chorus::Job job{ &lines, memory.data(), input, active, out, 1 };
     HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
     (job);
+    mix (left, right, out, chorusIOn, chorusIIOn, dcBlockers);
+}
 
+void Chorus::processBlock (float* left, float* right, int numSamples, bool chorusIOn, bool chorusIIOn) noexcept
+{
+    if (! chorusIOn && ! chorusIIOn)
+        return;
+
+    alignas (16) const std::int32_t active[numLines] = { chorusIOn, chorusIOn, chorusIIOn, chorusIIOn };
+    for (int start = 0; start < numSamples; start += maxRun)
+    {
+        const int count = std::min (maxRun, numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
+            float* const in = runInput + i * numLines;
+            in[lineILeft] = in[lineIILeft] = left[start + i];
+            in[lineIRight] = in[lineIIRight] = right[start + i];
+        }
+        const lumora_chorus::Job job{ &lines, memory.data(), runInput, active, runOutput, count };
+        HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
+        (job);
+        // The blockers in locals over the run: the output's stores could otherwise alias them.
+        DcBlocker blockers[numLines];
+        std::copy (std::begin (dcBlockers), std::end (dcBlockers), blockers);
+        for (int i = 0; i < count; ++i)
+            mix (left[start + i], right[start + i], runOutput + i * numLines, chorusIOn, chorusIIOn, blockers);
+        std::copy (std::begin (blockers), std::end (blockers), dcBlockers);
+    }
+}
+
+void Chorus::mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn, DcBlocker* blockers) noexcept
+{
     float a = 0.0f;
     float b = 0.0f;
 
     if (chorusIOn)
     {
-        a = dcBlockers[lineILeft].process (out[lineILeft]);
-        b = dcBlockers[lineIRight].process (out[lineIRight]);
+        a = blockers[lineILeft].process (out[lineILeft]);
+        b = blockers[lineIRight].process (out[lineIRight]);
     }
 
     if (chorusIIOn)
     {
-        a = dcBlockers[lineIILeft].process (out[lineIILeft] + a);
-        b = dcBlockers[lineIIRight].process (out[lineIIRight] + b);
+        a = blockers[lineIILeft].process (out[lineIILeft] + a);
+        b = blockers[lineIIRight].process (out[lineIIRight] + b);
     }
 
     left += 1.35f * a;

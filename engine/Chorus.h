@@ -30,14 +30,8 @@ public:
         enables are the decoded "chorus1enable" and "chorus2enable" switches the engine holds. */
     void processSample (float& left, float& right, bool chorusIOn, bool chorusIIOn) noexcept;
 
-    /** The same for a run of samples, one after another. */
-    void processBlock (float* left, float* right, int numSamples, bool chorusIOn, bool chorusIIOn) noexcept
-    {
-        if (! chorusIOn && ! chorusIIOn)
-            return;
-        for (int i = 0; i < numSamples; ++i)
-            processSample (left[i], right[i], chorusIOn, chorusIIOn);
-    }
+    /** The same for a run of samples: exactly what processSample gives sample by sample. */
+    void processBlock (float* left, float* right, int numSamples, bool chorusIOn, bool chorusIIOn) noexcept;
 
     /** Observers for the editor and tests. */
     int getLineLength (LineIndex line) const noexcept { return lines.length[line]; }
@@ -79,7 +73,15 @@ private:
         }
     };
 
+    /** Samples the lines go through at a time. */
+    static constexpr int maxRun = 64;
+
+    /** Adds the enabled modes' wet signal of one sample (the lines' outputs) to the pair. */
+    static void mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn, DcBlocker* blockers) noexcept;
+
     Lines lines{};
+    alignas (16) float runInput[maxRun * numLines]{};
+    alignas (16) float runOutput[maxRun * numLines]{};
     int capacity[numLines]{};
     std::vector<float> memory;
     DcBlocker dcBlockers[numLines];

@@ -170,51 +170,126 @@ void DelayEngine::DelayLine::clear() noexcept
     lowPass1 = lowPass2 = dcLastInput = dcLastOutput = 0.0f;
 }
 
-float DelayEngine::DelayLine::process (float x, float targetTime, float feedback) noexcept
+namespace
 {
-    if (std::abs ((double) targetTime - currentTime) > 1.0e-7)
+/** One side's moving parts in locals over a run: the line's stores could otherwise alias them and
+    force a reload every sample. */
+struct RunningLine
+{
+    float* data;
+    int length;
+    int write;
+    int distance;
+    int written;
+    double time;
+    double steps;
+    double coefficient;
+    float tone;
+    float pole;
+    float low1;
+    float low2;
+    float dcOutput;
+    float dcInput;
+
+    /** One sample in place: the dry signal at the dry gain plus the echo at the wet gain. */
+    inline void process (float& signal, float targetTime, float feedback, float dry, float wet) noexcept
     {
-        currentTime = (currentTime * smootherSteps + (double) targetTime) * smootherCoefficient;
-        offset = std::clamp (static_cast<int> ((double) (length - 1) * currentTime), 0, length - 1);
-    }
+        if (std::abs ((double) targetTime - time) > 1.0e-7)
+        {
+            time = (time * steps + (double) targetTime) * coefficient;
+            distance = std::clamp (static_cast<int> ((double) (length - 1) * time), 0, length - 1);
+        }
 
-    int readPosition = writePosition - offset;
-    if (readPosition < 0)
-        readPosition += length;
-    float delayed = buffer[(size_t) readPosition];
-    if (writtenSinceClear < length)
+        int readPosition = write - distance;
+        if (readPosition < 0)
+            readPosition += length;
+        float delayed = data[readPosition];
+        if (written < length)
+        {
+            // The newest sample is one back, the oldest (offset 0) a whole line back.
+            if (! (distance >= 1 && distance <= written))
+                delayed = 0.0f;
+            ++written;
+        }
+
+        const float u = feedback * delayed + 0.2f * signal;
+        low1 += tone * (u - low1);
+        const float previousLow2 = low2;
+        low2 = 0.875f * low1 + 0.125f * low2;
+
+        const float out = pole * dcOutput + low2 - previousLow2;
+        dcOutput = out;
+        dcInput = low2;
+
+        // Soft clip: about the identity for small signals, bounded by 1.
+        const float a = std::abs (2.0f * out);
+        const float c = (a + 3.0f) * a + 6.0f;
+        data[write] = 2.0f * out * c / (c * a + 12.0f);
+        if (++write == length)
+            write = 0;
+
+        signal = signal * dry + 5.0f * delayed * wet;
+    }
+};
+} // namespace
+
+void DelayEngine::processLines (float* left, float* right, int numSamples, float dry, float wet) noexcept
+{
+    const float timeLeft = targetTimes[0].load (std::memory_order_relaxed);
+    const float timeRight = targetTimes[1].load (std::memory_order_relaxed);
+    const float feedbackLeft = feedbacks[0].load (std::memory_order_relaxed);
+    const float feedbackRight = feedbacks[1].load (std::memory_order_relaxed);
+
+    const auto start = [] (DelayLine& line)
     {
-        // The newest sample is one back, the oldest (offset 0) a whole line back.
-        if (! (offset >= 1 && offset <= writtenSinceClear))
-            delayed = 0.0f;
-        ++writtenSinceClear;
+        return RunningLine{ line.buffer.data(), line.length, line.writePosition, line.offset, line.writtenSinceClear,
+                            line.currentTime, line.smootherSteps, line.smootherCoefficient, line.toneCoefficient, line.dcPole,
+                            line.lowPass1, line.lowPass2, line.dcLastOutput, line.dcLastInput };
+    };
+    const auto finish = [] (const RunningLine& running, DelayLine& line)
+    {
+        line.writePosition = running.write;
+        line.offset = running.distance;
+        line.writtenSinceClear = running.written;
+        line.currentTime = running.time;
+        line.lowPass1 = running.low1;
+        line.lowPass2 = running.low2;
+        line.dcLastOutput = running.dcOutput;
+        line.dcLastInput = running.dcInput;
+    };
+
+    // Both sides in one loop, so their serial chains overlap.
+    auto l = start (lines[0]);
+    auto r = start (lines[1]);
+    for (int i = 0; i < numSamples; ++i)
+    {
+        l.process (left[i], timeLeft, feedbackLeft, dry, wet);
+        r.process (right[i], timeRight, feedbackRight, dry, wet);
     }
-
-    const float u = feedback * delayed + x;
-    lowPass1 += toneCoefficient * (u - lowPass1);
-    const float previousLowPass2 = lowPass2;
-    lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
-
-    const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
-    dcLastOutput = out;
-    dcLastInput = lowPass2;
-
-    // Soft clip: about the identity for small signals, bounded by 1.
-    const float a = std::abs (2.0f * out);
-    const float c = (a + 3.0f) * a + 6.0f;
-    const float clipped = 2.0f * out * c / (c * a + 12.0f);
-
-    buffer[(size_t) writePosition] = clipped;
-    if (++writePosition == length)
-        writePosition = 0;
-
-    return delayed;
+    finish (l, lines[0]);
+    finish (r, lines[1]);
 }
 
 void DelayEngine::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        DelayEngine::processSample (left[i], right[i]);
+    // Settings another thread changes during the run take effect with the next run.
+    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+        for (auto& line : lines)
+            line.clear();
+
+    const float wet = wetGain.load (std::memory_order_relaxed);
+    if (! (wet > 0.00001f) || lines[0].length == 0)
+        return;
+
+    const float tone = toneValue.load (std::memory_order_relaxed);
+    if (tone != appliedTone)
+    {
+        appliedTone = tone;
+        for (auto& line : lines)
+            line.setTone (tone);
+    }
+
+    processLines (left, right, numSamples, dryGain.load (std::memory_order_relaxed), wet);
 }
 
 void DelayEngine::processSample (float& left, float& right) noexcept
@@ -235,9 +310,5 @@ void DelayEngine::processSample (float& left, float& right) noexcept
             line.setTone (tone);
     }
 
-    const float dry = dryGain.load (std::memory_order_relaxed);
-    const float delayedLeft = lines[0].process (0.2f * left, targetTimes[0].load (std::memory_order_relaxed), feedbacks[0].load (std::memory_order_relaxed));
-    const float delayedRight = lines[1].process (0.2f * right, targetTimes[1].load (std::memory_order_relaxed), feedbacks[1].load (std::memory_order_relaxed));
-    left = left * dry + 5.0f * delayedLeft * wet;
-    right = right * dry + 5.0f * delayedRight * wet;
+    processLines (&left, &right, 1, dryGain.load (std::memory_order_relaxed), wet);
 }

@@ -77,9 +77,10 @@ private:
         void build (float rate);
         void setTone (float toneValue) noexcept;
         void clear() noexcept;
-        inline float process (float input, float targetTime, float feedback) noexcept;
     };
 
+    /** A run of both sides in place: the dry signal at the dry gain plus the echoes at the wet gain. */
+    void processLines (float* left, float* right, int numSamples, float dry, float wet) noexcept;
     void updateTimes() noexcept;
     void updateFeedback() noexcept;
     void rebuildLines (float rate);

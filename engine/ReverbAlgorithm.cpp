@@ -29,8 +29,20 @@ struct CombJob
     float base;  // of the read position, as a fraction of the line
     float depth; // of the modulation
     float feedback;
-    float input; // the toned pre-delay output every comb takes in
-    int writtenSinceClear;
+    const float* input; // per sample: the toned pre-delay output every comb takes in
+    float* out;         // per sample: combLanes signed comb outputs
+    int numSamples;
+    int writtenSinceClear; // the same for the whole run
+};
+
+struct AllPassJob
+{
+    float* memory;
+    const std::int32_t* length;
+    const std::int32_t* offset;
+    std::int32_t* position; // per line: where the run starts, then where the next one does
+    float* x[2];            // per side: the chain's input for each sample, then its output
+    int numSamples;
 };
 
 /** A modulator at either end of its sweep turns round with a new random slope. */
@@ -59,8 +71,10 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using lumora_simd::HWY_NAMESPACE::readPositions;
 
-/** One sample of every comb: modulator step, interpolated read, damped feedback write. Lanes do
-    the scalar network's operations in its order, so every lane's result is the scalar one. */
+/** A run of samples of every comb: modulator step, interpolated read, damped feedback write. Lanes
+    do the scalar network's operations in its order, so every lane's result is the scalar one; a
+    comb touches only its own line and modulator, so each group of lanes may run the whole run
+    before the next group starts. */
 void ProcessCombs (const CombJob& job)
 {
     const hn::ScalableTag<float> df;
@@ -68,6 +82,11 @@ void ProcessCombs (const CombJob& job)
     constexpr int count = ReverbAlgorithm::combLanes;
     const int n = (int) hn::Lanes (df);
     auto& lanes = *job.lanes;
+    // Locals, so the stores (which may alias anything) do not make the loop reload them.
+    float* const memory = job.memory;
+    const float* const input = job.input;
+    float* const out = job.out;
+    const int numSamples = job.numSamples;
 
     const auto one = hn::Set (df, 1.0f);
     const auto minusOne = hn::Set (df, -1.0f);
@@ -75,7 +94,6 @@ void ProcessCombs (const CombJob& job)
     const auto base = hn::Set (df, job.base);
     const auto depth = hn::Set (df, job.depth);
     const auto feedback = hn::Set (df, job.feedback);
-    const auto input = hn::Set (df, job.input);
     const auto oneI = hn::Set (di, 1);
     const auto zeroI = hn::Zero (di);
     const auto written = hn::Set (di, job.writtenSinceClear);
@@ -83,43 +101,107 @@ void ProcessCombs (const CombJob& job)
 
     for (int i = 0; i < count; i += n)
     {
-        auto value = hn::LoadU (df, lanes.modulatorValue + i);
-        if (! hn::AllFalse (df, hn::Or (hn::Ge (value, one), hn::Le (value, minusOne))))
-            for (int lane = i; lane < std::min (i + n, count); ++lane)
-                turnModulator (lanes, lane);
-        value = hn::Add (value, hn::LoadU (df, lanes.modulatorIncrement + i));
-        hn::StoreU (value, df, lanes.modulatorValue + i);
-
         const auto sign = hn::LoadU (df, lanes.sign + i);
-        const auto swing = hn::Mul (hn::Mul (sign, depth), hn::Add (hn::Mul (value, half), half));
-        const auto position = hn::Max (hn::Add (hn::Mul (hn::LoadU (df, lanes.lengthMinus2 + i), hn::Add (base, swing)), one), one);
-        // position >= 1, so truncation is the floor.
-        const auto whole = hn::ConvertTo (di, position);
-        const auto fraction = hn::Sub (position, hn::ConvertTo (df, whole));
-
+        const auto signedDepth = hn::Mul (sign, depth);
+        const auto lengthMinus2 = hn::LoadU (df, lanes.lengthMinus2 + i);
+        const auto damping = hn::LoadU (df, lanes.damping + i);
         const auto length = hn::LoadU (di, lanes.length + i);
-        const auto distance = hn::Min (whole, hn::Sub (length, oneI));
-        const auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
-        hn::Vec<decltype (di)> read, behind;
-        readPositions (writeIndex, distance, length, read, behind);
-
-        // Memory not written since a clear reads as silence.
+        const auto lastIndex = hn::Sub (length, oneI);
         const auto offset = hn::LoadU (di, lanes.offset + i);
-        const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)),
-                                               hn::GatherIndex (df, job.memory, hn::Add (offset, read)));
-        const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)),
-                                               hn::GatherIndex (df, job.memory, hn::Add (offset, behind)));
-        const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
-
+        auto value = hn::LoadU (df, lanes.modulatorValue + i);
+        auto increment = hn::LoadU (df, lanes.modulatorIncrement + i);
         auto state = hn::LoadU (df, lanes.state + i);
-        state = hn::Add (hn::Mul (hn::Sub (state, v), hn::LoadU (df, lanes.damping + i)), v);
-        hn::StoreU (state, df, lanes.state + i);
-        hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), input), df, job.memory, hn::Add (offset, writeIndex));
+        auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
 
-        const auto next = hn::Add (writeIndex, oneI);
-        hn::StoreU (hn::IfThenElse (hn::Lt (next, length), next, zeroI), di, lanes.writeIndex + i);
-        hn::StoreU (hn::Mul (sign, v), df, lanes.out + i);
+        for (int s = 0; s < numSamples; ++s)
+        {
+            if (! hn::AllFalse (df, hn::Or (hn::Ge (value, one), hn::Le (value, minusOne))))
+            {
+                hn::StoreU (value, df, lanes.modulatorValue + i);
+                for (int lane = i; lane < std::min (i + n, count); ++lane)
+                    turnModulator (lanes, lane);
+                increment = hn::LoadU (df, lanes.modulatorIncrement + i);
+            }
+            value = hn::Add (value, increment);
+
+            const auto swing = hn::Mul (signedDepth, hn::Add (hn::Mul (value, half), half));
+            const auto position = hn::Max (hn::Add (hn::Mul (lengthMinus2, hn::Add (base, swing)), one), one);
+            // position >= 1, so truncation is the floor.
+            const auto whole = hn::ConvertTo (di, position);
+            const auto fraction = hn::Sub (position, hn::ConvertTo (df, whole));
+
+            const auto distance = hn::Min (whole, lastIndex);
+            hn::Vec<decltype (di)> read, behind;
+            readPositions (writeIndex, distance, length, read, behind);
+
+            // Memory not written since a clear reads as silence.
+            const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)),
+                                                   hn::GatherIndex (df, memory, hn::Add (offset, read)));
+            const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)),
+                                                   hn::GatherIndex (df, memory, hn::Add (offset, behind)));
+            const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
+
+            state = hn::Add (hn::Mul (hn::Sub (state, v), damping), v);
+            hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s])), df, memory, hn::Add (offset, writeIndex));
+
+            const auto next = hn::Add (writeIndex, oneI);
+            writeIndex = hn::IfThenElse (hn::Lt (next, length), next, zeroI);
+            hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
+        }
+
+        hn::StoreU (value, df, lanes.modulatorValue + i);
+        hn::StoreU (state, df, lanes.state + i);
+        hn::StoreU (writeIndex, di, lanes.writeIndex + i);
     }
+}
+
+/** A run of one all-pass line: every sample reads the line where it then writes, so no sample of
+    the run reads what another wrote and the run may go in lanes. The operations are the scalar
+    chain's, in its order. */
+void AllPassRun (float* HWY_RESTRICT line, float* HWY_RESTRICT x, int numSamples)
+{
+    const hn::ScalableTag<float> df;
+    const int n = (int) hn::Lanes (df);
+    const auto gain = hn::Set (df, 0.68f);
+    int i = 0;
+    for (; i + n <= numSamples; i += n)
+    {
+        const auto d = hn::LoadU (df, line + i);
+        const auto w = hn::Add (hn::LoadU (df, x + i), hn::Mul (gain, d));
+        hn::StoreU (w, df, line + i);
+        hn::StoreU (hn::Sub (d, hn::Mul (gain, w)), df, x + i);
+    }
+    for (; i < numSamples; ++i)
+    {
+        const float d = line[i];
+        const float w = x[i] + 0.68f * d;
+        line[i] = w;
+        x[i] = d - 0.68f * w;
+    }
+}
+
+/** Both chains over a run, one line after another: a line takes in only the previous line's
+    output of the same sample, so each may go through the whole run before the next. */
+void AllPassChains (const AllPassJob& job)
+{
+    for (int k = 0; k < ReverbAlgorithm::numAllPasses; ++k)
+        for (int side = 0; side < 2; ++side)
+        {
+            const int j = 2 * k + side;
+            float* const line = job.memory + job.offset[j];
+            const int length = job.length[j];
+            int position = job.position[j];
+            for (int done = 0; done < job.numSamples;)
+            {
+                const int count = std::min (job.numSamples - done, length - position);
+                AllPassRun (line + position, job.x[side] + done, count);
+                done += count;
+                position += count;
+                if (position == length)
+                    position = 0;
+            }
+            job.position[j] = position;
+        }
 }
 
 std::int64_t CurrentTarget() { return HWY_TARGET; }
@@ -131,6 +213,7 @@ HWY_AFTER_NAMESPACE();
 namespace lumora_reverb
 {
 HWY_EXPORT (ProcessCombs);
+HWY_EXPORT (AllPassChains);
 HWY_EXPORT (CurrentTarget);
 } // namespace lumora_reverb
 
@@ -194,18 +277,16 @@ void ReverbAlgorithm::FilterBase::calcCoefficients (float newCutoff, float newQ,
     a2 = static_cast<float> ((1.0 - alpha) / a0);
 }
 
-float ReverbAlgorithm::FilterBase::process (float input, float newCutoff) noexcept
+void ReverbAlgorithm::FilterBase::follow (float newCutoff) noexcept
 {
     if (q != 0.68f || gain != 1.0f || cutoff != newCutoff)
         calcCoefficients (newCutoff, 0.68f, 1.0f);
+}
 
-    const float y = b0 * x1 + b1 * x2 + b2 * x3 - a1 * y1 - a2 * y2;
-    x3 = x2;
-    x2 = x1;
-    x1 = input;
-    y2 = y1;
-    y1 = y;
-    return y;
+float ReverbAlgorithm::FilterBase::process (float input, float newCutoff) noexcept
+{
+    follow (newCutoff);
+    return tick (input);
 }
 
 ReverbAlgorithm::ReverbAlgorithm (float rate)
@@ -290,7 +371,7 @@ void ReverbAlgorithm::clearLines() noexcept
     writtenSinceClear = 0;
 }
 
-void ReverbAlgorithm::process (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
+void ReverbAlgorithm::applySettings (const Settings& settings) noexcept
 {
     if (lastModulationSize != settings.modulationSize)
     {
@@ -306,38 +387,139 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
             }
     }
 
-    // Pre-delay.
+    auto& line = preDelayLine;
+    if (line.setting != settings.preDelay)
     {
-        auto& line = preDelayLine;
         const int n = line.length;
-        if (line.setting != settings.preDelay)
-        {
-            line.setting = settings.preDelay;
-            const int d = static_cast<int> (std::floor (settings.preDelay * static_cast<float> (n - 2) + 1.0f));
-            line.distance = std::clamp (d, 1, n - 1);
-        }
-        int read = line.writeIndex - line.distance;
-        if (read < 0)
-            read += n;
-        const float delayed = line.buffer[(size_t) read];
-        line.buffer[(size_t) line.writeIndex] = (left + right) * 0.25f;
-        if (++line.writeIndex >= n)
-            line.writeIndex = 0;
-
-        const float highPassed = highPass.process (delayed, 10.0f + 20000.0f * settings.highPassAmount);
-        const float toned = lowPass.process (highPassed, 10.0f + 20000.0f * settings.lowPassAmount);
-
-        lumora_reverb::CombJob job;
-        job.lanes = &combs;
-        job.memory = combMemory.data();
-        job.base = 0.495f * settings.decay;
-        job.depth = 0.1f * settings.modulationDepth;
-        job.feedback = 0.99f * settings.decay;
-        job.input = toned;
-        job.writtenSinceClear = writtenSinceClear;
-        HWY_DYNAMIC_DISPATCH (lumora_reverb::ProcessCombs)
-        (job);
+        line.setting = settings.preDelay;
+        const int d = static_cast<int> (std::floor (settings.preDelay * static_cast<float> (n - 2) + 1.0f));
+        line.distance = std::clamp (d, 1, n - 1);
     }
+}
+
+float ReverbAlgorithm::preDelayAndTone (float left, float right, const Settings& settings) noexcept
+{
+    auto& line = preDelayLine;
+    int read = line.writeIndex - line.distance;
+    if (read < 0)
+        read += line.length;
+    const float delayed = line.buffer[(size_t) read];
+    line.buffer[(size_t) line.writeIndex] = (left + right) * 0.25f;
+    if (++line.writeIndex >= line.length)
+        line.writeIndex = 0;
+
+    const float highPassed = highPass.process (delayed, 10.0f + 20000.0f * settings.highPassAmount);
+    return lowPass.process (highPassed, 10.0f + 20000.0f * settings.lowPassAmount);
+}
+
+void ReverbAlgorithm::preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples,
+                                          const Settings& settings) noexcept
+{
+    // The cutoffs are the same for every sample of the run; the filters and the write position
+    // live in locals over it, since the line's stores could otherwise alias them.
+    highPass.follow (10.0f + 20000.0f * settings.highPassAmount);
+    lowPass.follow (10.0f + 20000.0f * settings.lowPassAmount);
+    auto high = highPass;
+    auto low = lowPass;
+    float* const buffer = preDelayLine.buffer.data();
+    const int length = preDelayLine.length;
+    const int distance = preDelayLine.distance;
+    int write = preDelayLine.writeIndex;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        int read = write - distance;
+        if (read < 0)
+            read += length;
+        const float delayed = buffer[read];
+        buffer[write] = (left[i] + right[i]) * 0.25f;
+        if (++write >= length)
+            write = 0;
+        toned[i] = low.tick (high.tick (delayed));
+    }
+    preDelayLine.writeIndex = write;
+    highPass = high;
+    lowPass = low;
+}
+
+void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept
+{
+    lumora_reverb::CombJob job;
+    job.lanes = &combs;
+    job.memory = combMemory.data();
+    job.base = 0.495f * settings.decay;
+    job.depth = 0.1f * settings.modulationDepth;
+    job.feedback = 0.99f * settings.decay;
+    job.input = input;
+    job.out = out;
+    job.numSamples = numSamples;
+    job.writtenSinceClear = writtenSinceClear;
+    HWY_DYNAMIC_DISPATCH (lumora_reverb::ProcessCombs)
+    (job);
+}
+
+void ReverbAlgorithm::process (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
+{
+    applySettings (settings);
+    processOne (left, right, settings, wetLeft, wetRight);
+}
+
+void ReverbAlgorithm::processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int numSamples,
+                                    const Settings& settings) noexcept
+{
+    applySettings (settings);
+    for (int start = 0; start < numSamples;)
+    {
+        // Until every line has been written through once after a clear, sample by sample.
+        if (writtenSinceClear < longestLine)
+        {
+            processOne (left[start], right[start], settings, wetLeft[start], wetRight[start]);
+            ++start;
+            continue;
+        }
+
+        const int count = std::min (maxRun, numSamples - start);
+        preDelayAndToneRun (left + start, right + start, run.toned, count, settings);
+        runCombs (settings, run.toned, run.combOut, count);
+
+        for (int i = 0; i < count; ++i)
+        {
+            const float* const out = run.combOut + i * combLanes;
+            float sumLeft = 0.0f;
+            float sumRight = 0.0f;
+            for (int k = 0; k < numCombs; ++k)
+            {
+                sumLeft += out[k];
+                sumRight += out[numCombs + k];
+            }
+            run.sumLeft[i] = run.xLeft[i] = sumLeft;
+            run.sumRight[i] = run.xRight[i] = sumRight;
+        }
+
+        std::int32_t positions[2 * numAllPasses];
+        for (int j = 0; j < 2 * numAllPasses; ++j)
+            positions[j] = allPasses.index[j] + allPasses.step;
+        lumora_reverb::AllPassJob job{ allPassMemory.data(), allPasses.length, allPasses.offset, positions, { run.xLeft, run.xRight }, count };
+        HWY_DYNAMIC_DISPATCH (lumora_reverb::AllPassChains)
+        (job);
+        for (int j = 0; j < 2 * numAllPasses; ++j)
+            allPasses.index[j] = positions[j];
+        allPasses.step = 0;
+        renewAllPassPositions();
+
+        const float mix = settings.allPassMix;
+        for (int i = 0; i < count; ++i)
+        {
+            wetLeft[start + i] = (1.0f - mix) * run.sumLeft[i] + mix * run.xLeft[i];
+            wetRight[start + i] = (1.0f - mix) * run.sumRight[i] + mix * run.xRight[i];
+        }
+        start += count;
+    }
+}
+
+void ReverbAlgorithm::processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
+{
+    const float toned = preDelayAndTone (left, right, settings);
+    runCombs (settings, &toned, combs.out, 1);
 
     float sumLeft = 0.0f;
     float sumRight = 0.0f;
@@ -346,7 +528,6 @@ void ReverbAlgorithm::process (float left, float right, const Settings& settings
         sumLeft += combs.out[k];
         sumRight += combs.out[numCombs + k];
     }
-
     // The chains, left and right side by side. Memory not written since a clear reads as silence.
     float xLeft = sumLeft;
     float xRight = sumRight;

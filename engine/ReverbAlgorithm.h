@@ -35,6 +35,11 @@ public:
     /** Returns the wet pair (before the wet gain) for one input pair. */
     void process (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
 
+    /** The same for a run of samples with one set of settings: exactly what process gives sample
+        by sample. */
+    void processBlock (const float* left, const float* right, float* wetLeft, float* wetRight, int numSamples,
+                       const Settings& settings) noexcept;
+
     /** Empties the comb and all-pass lines (not the pre-delay, the filters or the modulators). */
     void clearLines() noexcept;
 
@@ -100,6 +105,25 @@ private:
     };
 
     void renewAllPassPositions() noexcept;
+    void applySettings (const Settings& settings) noexcept;
+    float preDelayAndTone (float left, float right, const Settings& settings) noexcept;
+    void preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples, const Settings& settings) noexcept;
+    void runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept;
+    void processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
+
+    /** Samples a run goes through each stage at a time. */
+    static constexpr int maxRun = 64;
+
+    /** Every stage's output over a run, for the next stage. */
+    struct RunBuffers
+    {
+        alignas (64) float toned[maxRun];
+        alignas (64) float combOut[maxRun * combLanes];
+        alignas (64) float sumLeft[maxRun];
+        alignas (64) float sumRight[maxRun];
+        alignas (64) float xLeft[maxRun];
+        alignas (64) float xRight[maxRun];
+    };
 
     /** Cookbook biquad whose output lags its input by one extra sample. */
     struct FilterBase
@@ -112,6 +136,19 @@ private:
 
         void calcCoefficients (float newCutoff, float newQ, float newGain) noexcept;
         float process (float input, float newCutoff) noexcept;
+        /** New coefficients where the cutoff (or anything else) differs from theirs. */
+        void follow (float newCutoff) noexcept;
+        /** One sample with the present coefficients. */
+        inline float tick (float input) noexcept
+        {
+            const float y = b0 * x1 + b1 * x2 + b2 * x3 - a1 * y1 - a2 * y2;
+            x3 = x2;
+            x2 = x1;
+            x1 = input;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
     };
 
     float sampleRate;
@@ -121,6 +158,7 @@ private:
     float lastModulationSize = -1.0f;
     CombLanes combs{};
     AllPassLanes allPasses{};
+    RunBuffers run{};
     std::vector<float> combMemory;
     std::vector<float> allPassMemory;
     FilterBase highPass, lowPass;

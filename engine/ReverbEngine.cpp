@@ -1,5 +1,6 @@
 #include "engine/ReverbEngine.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/EffectSampleRates.h"
@@ -63,8 +64,42 @@ void ReverbEngine::setSampleRate (float sampleRate)
 
 void ReverbEngine::processBlock (float* left, float* right, int numSamples) noexcept
 {
-    for (int i = 0; i < numSamples; ++i)
-        ReverbEngine::processSample (left[i], right[i]);
+    // A parameter that another thread changes during the run takes effect with the next run.
+    const float wet = wetGain.load (std::memory_order_relaxed);
+    if (wet == 0.0f || algorithm == nullptr)
+        return;
+
+    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+        algorithm->clearLines();
+
+    const auto settings = currentSettings();
+    const float dry = dryGain.load (std::memory_order_relaxed);
+    constexpr int chunk = 256;
+    alignas (64) float wetLeft[chunk];
+    alignas (64) float wetRight[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int count = std::min (chunk, numSamples - start);
+        algorithm->processBlock (left + start, right + start, wetLeft, wetRight, count, settings);
+        for (int i = 0; i < count; ++i)
+        {
+            left[start + i] = left[start + i] * dry + wetLeft[i] * wet;
+            right[start + i] = right[start + i] * dry + wetRight[i] * wet;
+        }
+    }
+}
+
+ReverbAlgorithm::Settings ReverbEngine::currentSettings() const noexcept
+{
+    ReverbAlgorithm::Settings settings;
+    settings.preDelay = preDelay.load (std::memory_order_relaxed);
+    settings.decay = decay.load (std::memory_order_relaxed);
+    settings.lowPassAmount = lowPassAmount.load (std::memory_order_relaxed);
+    settings.highPassAmount = highPassAmount.load (std::memory_order_relaxed);
+    settings.modulationSize = modulationSize;
+    settings.modulationDepth = modulationDepth;
+    settings.allPassMix = allPassMix;
+    return settings;
 }
 
 void ReverbEngine::processSample (float& left, float& right) noexcept
@@ -76,15 +111,7 @@ void ReverbEngine::processSample (float& left, float& right) noexcept
     if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
         algorithm->clearLines();
 
-    ReverbAlgorithm::Settings settings;
-    settings.preDelay = preDelay.load (std::memory_order_relaxed);
-    settings.decay = decay.load (std::memory_order_relaxed);
-    settings.lowPassAmount = lowPassAmount.load (std::memory_order_relaxed);
-    settings.highPassAmount = highPassAmount.load (std::memory_order_relaxed);
-    settings.modulationSize = modulationSize;
-    settings.modulationDepth = modulationDepth;
-    settings.allPassMix = allPassMix;
-
+    const auto settings = currentSettings();
     float wetLeft, wetRight;
     algorithm->process (left, right, settings, wetLeft, wetRight);
     const float dry = dryGain.load (std::memory_order_relaxed);

@@ -45,6 +45,8 @@ public:
     float getDecay() const noexcept { return decay.load (std::memory_order_relaxed); }
 
 private:
+    ReverbAlgorithm::Settings currentSettings() const noexcept;
+
     std::atomic<float> preDelay{ 0.0f };
     std::atomic<float> decay{ 0.03f };
     std::atomic<float> lowPassAmount{ 1.0f };

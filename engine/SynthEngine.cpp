@@ -552,18 +552,13 @@ void SynthEngine::queueVoicesAndTickLfo (float* left, float* right) noexcept
 
 void SynthEngine::renderOutputStage (float* left, float* right, int numSamples) noexcept
 {
-    // 5. output high-pass
+    // 5. output high-pass, 6. volume: one loop, so their serial chains overlap
+    const float volume = engineState->volumeGain;
     for (int i = 0; i < numSamples; ++i)
     {
-        left[i] = highPassLeft.processHighPass (left[i]);
-        right[i] = highPassRight.processHighPass (right[i]);
-    }
-    // 6. volume
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const float gain = volumeSmoother.next (engineState->volumeGain);
-        left[i] *= gain;
-        right[i] *= gain;
+        const float gain = volumeSmoother.next (volume);
+        left[i] = highPassLeft.processHighPass (left[i]) * gain;
+        right[i] = highPassRight.processHighPass (right[i]) * gain;
     }
     // 7. chorus
     chorus->processBlock (left, right, numSamples, engineState->chorus1Enabled, engineState->chorus2Enabled);

@@ -86,9 +86,8 @@ KivCore::KivCore()
     delayEngine->setSampleRate (engineSampleRate);
     reverbEngine->setSampleRate (engineSampleRate);
     mpeProcessor->setSampleRate (engineSampleRate);
-    delayStage = std::make_unique<ChainedEffect<DelayEngine>> (*delayEngine);
-    reverbStage = std::make_unique<ChainedEffect<ReverbEngine>> (*reverbEngine);
-    synthEngine->attachOutputEffects (delayStage.get(), reverbStage.get());
+    // Attached as they are, so the engine's runs reach their block processing.
+    synthEngine->attachOutputEffects (delayEngine.get(), reverbEngine.get());
 
     if (auto* learn = params->getParameter (ParameterIds::midilearn))
         static_cast<juce::AudioProcessorParameter*> (learn)->setValue (0.0f); // no listener is told

@@ -8,7 +8,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/StereoSampleEffect.h"
 #include "processor/Dir60Link.h"
 #include "processor/KivAAXClientExtensions.h"
 #include "processor/KivMidiProcessorBase.h"
@@ -142,18 +141,6 @@ private:
         std::function<void()> callback;
     };
 
-    /** Lets the engine's chain run an effect it does not own. */
-    template <typename Effect>
-    class ChainedEffect : public StereoSampleEffect
-    {
-    public:
-        explicit ChainedEffect (Effect& effectToRun) : effect (effectToRun) {}
-        void processSample (float& left, float& right) noexcept override { effect.processSample (left, right); }
-
-    private:
-        Effect& effect;
-    };
-
     ProgramState programState();
     void registerAndPrime (juce::AudioProcessorValueTreeState::Listener& listener, const juce::String& parameterId);
     void loadStartupPreset();
@@ -193,8 +180,6 @@ private:
     std::unique_ptr<KivProperties> properties;
     std::unique_ptr<MidiOutputPorts> midiOutputPorts;
     std::unique_ptr<Dir60Link> dir60Link; // after the pool: it waits for its running send when destroyed
-    std::unique_ptr<StereoSampleEffect> delayStage;
-    std::unique_ptr<StereoSampleEffect> reverbStage;
 
     // Requests the audio thread raises for the message thread; the poll hands them on.
     std::atomic<bool> programChangePending{ false };

@@ -15,15 +15,16 @@ namespace
 {
 constexpr int blockSize = 256;
 
-/** Parameters by the name a host shows (VST3 hands hosts numeric IDs). */
-void setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
+/** Parameters by the name a host shows (VST3 hands hosts numeric IDs); false when none has it. */
+bool setParameter (juce::AudioPluginInstance& plugin, const juce::String& name, float normalised)
 {
     for (auto* parameter : PluginHost::ownParameters (plugin))
         if (parameter->getName (64) == name)
         {
             parameter->setValueNotifyingHost (normalised);
-            return;
+            return true;
         }
+    return false;
 }
 
 /** Arguments: sample rate, sounding voices (0..12), unison knob in percent, effects (0/1). */
@@ -44,19 +45,33 @@ void wholePlugin (benchmark::State& state)
         return;
     }
 
-    setParameter (*plugin, "max voices", 1.0f);
-    setParameter (*plugin, "dco pulse enabled", 1.0f);
-    setParameter (*plugin, "dco noise volume", 0.2f);
-    setParameter (*plugin, "filter resonance", 0.5f);
-    setParameter (*plugin, "Unisono Voices", unison);
+    // The patch and the notes the engine's benchmark plays, so the two figures differ only by what
+    // the plug-in adds.
+    bool found = setParameter (*plugin, "max voices", 1.0f);
+    found = setParameter (*plugin, "portamento mode", 0.0f) && found;
+    found = setParameter (*plugin, "dco saw enabled", 1.0f) && found;
+    found = setParameter (*plugin, "dco pulse enabled", 1.0f) && found;
+    found = setParameter (*plugin, "dco sub osc enabled", 1.0f) && found;
+    found = setParameter (*plugin, "dco noise volume", 0.2f) && found;
+    found = setParameter (*plugin, "filter resonance", 0.5f) && found;
+    found = setParameter (*plugin, "Unisono Voices", unison) && found;
     if (effects)
     {
-        setParameter (*plugin, "chorus 1", 1.0f);
-        setParameter (*plugin, "chorus 2", 1.0f);
-        setParameter (*plugin, "FX Delay Dry / Wet", 0.6f);
-        setParameter (*plugin, "FX Reverb Dry / Wet", 0.8f);
+        found = setParameter (*plugin, "chorus 1", 1.0f) && found;
+        found = setParameter (*plugin, "chorus 2", 1.0f) && found;
+        found = setParameter (*plugin, "FX Delay Dry / Wet", 0.5f) && found;
+        found = setParameter (*plugin, "FX Delay Time", 0.4f) && found;
+        found = setParameter (*plugin, "FX Delay Feedback", 0.6f) && found;
+        found = setParameter (*plugin, "FX Reverb Dry / Wet", 0.5f) && found;
+        found = setParameter (*plugin, "FX Reverb Size", 0.9f) && found;
     }
-    setParameter (*plugin, "sustain", 1.0f);
+    found = setParameter (*plugin, "sustain", 1.0f) && found;
+
+    if (! found)
+    {
+        state.SkipWithError ("a parameter the benchmark sets is missing");
+        return;
+    }
 
     plugin->setRateAndBufferSizeDetails (sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
@@ -66,8 +81,8 @@ void wholePlugin (benchmark::State& state)
     // The parameter changes reach the plug-in with its first block; a new voice count there releases
     // every voice, so the notes come one block later.
     plugin->processBlock (block, midi);
-    for (int note = 48; note < 48 + sounding; ++note)
-        midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+    for (int k = 0; k < sounding; ++k)
+        midi.addEvent (juce::MidiMessage::noteOn (1, 48 + k * 2, 0.9f), 0);
 
     // Let the chord settle before measuring.
     for (int i = 0; i < 200; ++i)

@@ -72,6 +72,39 @@ TEST_P (OutputStageAtRate, VolumeFadesInOverAbout23MillisecondsAfterARateChange)
     EXPECT_EQ (smoother.next (0.0f), g);
 }
 
+TEST_P (OutputStageAtRate, VolumeGivesThePlainRecurrenceBitForBitThroughStallsAndTargetChanges)
+{
+    // The follower skips steps that rounding has stalled; every value must still be the one the
+    // plain recurrence gives, and a new target (or a rate change) must set it moving again.
+    const float rate = GetParam();
+    const float steps = rate * 2.2675737e-05f * VolumeSmoother::time;
+    const float factor = 1.0f / (steps + 1.0f);
+    VolumeSmoother smoother (rate);
+    float expected = 0.0f;
+    int stalledSteps = 0;
+    const auto follow = [&] (float target, int samples)
+    {
+        for (int i = 0; i < samples; ++i)
+        {
+            if (std::abs (target - expected) > 1e-07f)
+            {
+                const float updated = (expected * steps + target) * factor;
+                stalledSteps += updated == expected ? 1 : 0;
+                expected = updated;
+            }
+            ASSERT_EQ (smoother.next (target), expected) << target << " sample " << i;
+        }
+    };
+    for (const float target : { 1.0f, 0.3f, 0.3f, 1.0f, 0.0f, 0.7071f, 1.0f })
+        follow (target, (int) rate);
+    smoother.setSampleRate (rate);
+    expected = 0.0f;
+    follow (1.0f, (int) rate / 4);
+    follow (0.5f, (int) rate);
+
+    EXPECT_GT (stalledSteps, 0) << "no stall was reached, so the skipping went untested";
+}
+
 TEST_P (OutputStageAtRate, EngineOutputStartsFromSilenceAfterARateChange)
 {
     const float rate = GetParam();
