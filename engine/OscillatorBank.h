@@ -63,6 +63,9 @@ public:
     /** Oscillator j of a voice: its sample of the last process. */
     float output (int voice, int oscillator) const noexcept { return out[lane (voice, oscillator)]; }
 
+    /** Every lane's sample of the last process, readable a whole vector past the last lane. */
+    const float* outputs() const noexcept { return out; }
+
     float getFrequency (int voice, int oscillator) const noexcept { return lanes.frequency[lane (voice, oscillator)]; }
     float getPhase (int voice, int oscillator) const noexcept { return lanes.phase[lane (voice, oscillator)]; }
 
@@ -97,6 +100,6 @@ public:
 
 private:
     Lanes lanes;
-    alignas (64) float out[size];
+    alignas (64) float out[size + 16]; // room for a vector read from the last voice's lane
     LaneBits queued;
 };

@@ -149,7 +149,6 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
 
 bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
 {
-    mixing = false;
     const bool held = gate || sustained;
 
     float e = 0.0f;
@@ -191,7 +190,7 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
     if (! std::isfinite (pitch))
         pitch = 60.0f;
 
-    // Oscillators: queued here, run for every voice at once before mixSample.
+    // Oscillators: queued here, run for every voice at once.
     const int n = state.unisonVoices;
     const bool stereo = n >= 2;
     const int count = stereo ? std::min (n, numUnisonOscillators) : 0;
@@ -222,10 +221,8 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
     const float cv = cutoffSmoother.value + tuning.cutoffOffset + state.lfoCutoff
         + state.filterKeyFollow * (glide.glidePitch - 60.0f) / 180.0f + envelopeAmount;
     // A non-finite control value must never reach the ladder's states.
-    safeCv = std::isfinite (cv) ? cv : 0.0f;
-    unisonCount = count;
-
-    mixing = true;
+    amplifiers.cv[voiceIndex] = std::isfinite (cv) ? cv : 0.0f;
+    amplifiers.sounding |= 1u << voiceIndex;
     amplifiers.envelope[row][voiceIndex] = e;
     amplifiers.expression[row][voiceIndex] = x2;
     amplifiers.ramp[row][voiceIndex] = gateRamp.level;
@@ -233,38 +230,4 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
     amplifiers.panLeft[row][voiceIndex] = gains.left;
     amplifiers.panRight[row][voiceIndex] = gains.right;
     return held;
-}
-
-void Voice::mixSample (const VoiceParameters& state, int row) noexcept
-{
-    if (! mixing)
-        return;
-
-    const bool stereo = amplifiers.stereo[row];
-    const float s = oscillators.output (voiceIndex, 0);
-    float leftSignal = s;
-    float rightSignal = 0.0f;
-    const int count = unisonCount;
-    if (stereo)
-    {
-        const float q = state.unisonSpread;
-        float leftSum = (1.0f - q * q) * s;
-        float rightSum = leftSum;
-        for (int j = 0; j < count; ++j)
-        {
-            const float sj = oscillators.output (voiceIndex, j + 1);
-            const bool even = (j & 1) == 0;
-            leftSum += (even ? 1.0f - q : 1.0f + q * 0.5f) * sj;
-            rightSum += (even ? 1.0f + q * 0.5f : 1.0f - q) * sj;
-        }
-        leftSignal = 0.5f * leftSum;
-        rightSignal = 0.5f * rightSum;
-    }
-
-    // A non-finite input must never reach the ladder's states.
-    const float resonance = state.resonance;
-    filters.queue (slotLeft, std::isfinite (leftSignal) ? leftSignal : 0.0f, safeCv, resonance);
-    if (stereo)
-        filters.queue (slotRight, std::isfinite (rightSignal) ? rightSignal : 0.0f, safeCv, resonance);
-    amplifiers.filtering[row] |= 1u << voiceIndex;
 }

@@ -32,13 +32,11 @@ public:
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** First part of a sample: envelope, pitch, gate ramp and filter control; the oscillators are
-        queued in the oscillator bank. Returns whether the note is held (gate or pedal). */
+    /** A voice's part of a sample: envelope, pitch, gate ramp and filter control; the oscillators
+        are queued in the oscillator bank, and the voice marked sounding in the lanes (which then
+        mix, filter and amplify every voice side by side). Returns whether the note is held (gate
+        or pedal). */
     bool beginSample (const VoiceParameters& parameters, int row) noexcept;
-
-    /** Second part, after the oscillator bank has run: the oscillators mixed into the filter
-        inputs, which go into the filter bank's open row (row). */
-    void mixSample (const VoiceParameters& parameters, int row) noexcept;
 
     /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
     bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }
@@ -102,10 +100,4 @@ private:
     int channel = 0;
     int note = 60;
     MpeNoteState* noteState;
-
-    // Carried from beginSample to mixSample.
-    bool mixing = false;
-    int unisonCount = 0;
-    float safeCv = 0.0f;
-
 };

@@ -24,6 +24,17 @@ struct Job
     float* left;
     float* right;
 };
+
+struct MixJob
+{
+    const float* oscillators; // lane j * 12 + v: oscillator j of voice v
+    std::uint32_t sounding;
+    bool stereo;
+    int count;
+    float spread;
+    float* left;
+    float* right;
+};
 } // namespace lumora_voice_lanes
 #endif
 
@@ -100,6 +111,40 @@ static void Amplify (const Job& job)
         hn::Store (hn::IfThenElse (activeI, hn::Zero (di), snapFlags), di, L.snapVolume + i);
     }
 }
+/** The same operations, lane by lane, as a voice's mix: the main oscillator alone, or with the
+    unison ones weighted to either side in order. Non-finite results become silence. */
+static void Mix (const MixJob& job)
+{
+    const hn::ScalableTag<float> df;
+    using VF = hn::Vec<decltype (df)>;
+    const float q = job.spread;
+    const VF zero = hn::Zero (df);
+    for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (df))
+    {
+        const std::uint32_t group = (job.sounding >> i) & ((1u << hn::Lanes (df)) - 1u);
+        if (group == 0)
+            continue;
+        const VF s = hn::LoadU (df, job.oscillators + i);
+        VF left = s;
+        VF right = zero;
+        if (job.stereo)
+        {
+            VF leftSum = hn::Mul (hn::Set (df, 1.0f - q * q), s);
+            VF rightSum = leftSum;
+            for (int j = 0; j < job.count; ++j)
+            {
+                const VF sj = hn::LoadU (df, job.oscillators + OscillatorBank::lane (0, j + 1) + i);
+                const bool even = (j & 1) == 0;
+                leftSum = hn::Add (leftSum, hn::Mul (hn::Set (df, even ? 1.0f - q : 1.0f + q * 0.5f), sj));
+                rightSum = hn::Add (rightSum, hn::Mul (hn::Set (df, even ? 1.0f + q * 0.5f : 1.0f - q), sj));
+            }
+            left = hn::Mul (hn::Set (df, 0.5f), leftSum);
+            right = hn::Mul (hn::Set (df, 0.5f), rightSum);
+        }
+        hn::Store (hn::IfThenElse (hn::IsFinite (left), left, zero), df, job.left + i);
+        hn::Store (hn::IfThenElse (hn::IsFinite (right), right, zero), df, job.right + i);
+    }
+}
 } // namespace HWY_NAMESPACE
 } // namespace lumora_voice_lanes
 HWY_AFTER_NAMESPACE();
@@ -108,6 +153,7 @@ HWY_AFTER_NAMESPACE();
 namespace lumora_voice_lanes
 {
 HWY_EXPORT (Amplify);
+HWY_EXPORT (Mix);
 } // namespace lumora_voice_lanes
 
 VoiceLanes::VoiceLanes() noexcept
@@ -132,5 +178,23 @@ void VoiceLanes::amplify (int row, const VoiceFilterBank& filters, const Amplifi
                                        settings.velocityToVolume, weight, 1.0f / (weight + 1.0f), left, right };
     HWY_DYNAMIC_DISPATCH (lumora_voice_lanes::Amplify)
     (job);
+}
+
+void VoiceLanes::mix (int row, const float* oscillatorOutputs, VoiceFilterBank& filters, int count, float spread, float resonance) noexcept
+{
+    const bool stereoRow = stereo[row];
+    alignas (64) float left[width];
+    alignas (64) float right[width];
+    const lumora_voice_lanes::MixJob job{ oscillatorOutputs, sounding, stereoRow, count, spread, left, right };
+    HWY_DYNAMIC_DISPATCH (lumora_voice_lanes::Mix)
+    (job);
+    for (std::uint32_t bits = sounding; bits != 0; bits &= bits - 1)
+    {
+        const int v = __builtin_ctz (bits);
+        filters.queue (v, left[v], cv[v], resonance);
+        if (stereoRow)
+            filters.queue (v + OscillatorBank::numVoices, right[v], cv[v], resonance);
+    }
+    filtering[row] = sounding;
 }
 #endif

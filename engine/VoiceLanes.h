@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "engine/OscillatorBank.h"
 #include "engine/VoiceFilterBank.h"
 
 /** The voices' amplifier state and what their first parts hand the amplifiers, one lane per voice,
@@ -22,6 +23,10 @@ struct VoiceLanes
     alignas (64) std::int32_t gainForMpe[width]; // 1 where the follower has the MPE time
     alignas (64) std::int32_t snapVolume[width]; // 1 where the next sample jumps to its gain
     float sampleRate = 44100.0f;
+
+    // This sample: each sounding voice's filter control, and which voices sound.
+    alignas (64) float cv[width];
+    std::uint32_t sounding = 0;
 
     // Per row, from each sounding voice's first part.
     alignas (64) float envelope[maxRows][width];
@@ -45,4 +50,8 @@ struct VoiceLanes
         float velocityToVolume;
     };
     void amplify (int row, const VoiceFilterBank& filters, const Amplifiers& settings, float* left, float* right) noexcept;
+
+    /** The sounding voices' oscillators mixed (main, and count unison ones spread left and right
+        when stereo) into their filter inputs, queued in the filter bank's open row. */
+    void mix (int row, const float* oscillatorOutputs, VoiceFilterBank& filters, int count, float spread, float resonance) noexcept;
 };

@@ -211,8 +211,8 @@ bool VoiceManager::renderVoices (float& left, float& right) noexcept
 
 bool VoiceManager::queueVoices (float* left, float* right) noexcept
 {
-    // Every awake voice up to its oscillators, then all oscillators side by side, then every awake
-    // voice's filter inputs; the filters and amplifiers follow in finishQueued. A dormant voice
+    // Every awake voice up to its oscillators, then all oscillators side by side, then all voices'
+    // mixes into their filter inputs; the filters and amplifiers follow in finishQueued. A dormant voice
     // would change nothing and add nothing this sample (and no event can wake it before the sample
     // ends), so it is skipped: with none awake the sample costs nothing here, and one voice does
     // not pay for the other eleven.
@@ -230,12 +230,14 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     row.right = right;
     amplifiers->filtering[index] = 0;
     amplifiers->stereo[index] = row.parameters.unisonVoices >= 2;
+    amplifiers->sounding = 0;
     bool any = false;
     for (int i = 0; i < row.numAwake; ++i)
         any = row.awake[(std::size_t) i]->beginSample (row.parameters, index) || any;
     oscillators->process (row.parameters.oscillator);
-    for (int i = 0; i < row.numAwake; ++i)
-        row.awake[(std::size_t) i]->mixSample (row.parameters, index);
+    const int unison = row.parameters.unisonVoices;
+    const int count = unison >= 2 ? std::min (unison, Voice::numUnisonOscillators) : 0;
+    amplifiers->mix (index, oscillators->outputs(), *filters, count, row.parameters.unisonSpread, row.parameters.resonance);
     if (filters->endRow())
         finishQueued();
     return any;
