@@ -73,6 +73,15 @@ struct Job
     const TapTable* taps;
 };
 
+struct QueueJob
+{
+    OscillatorBank::Lanes* lanes;
+    const float* pitch; // per voice, 16 lanes
+    const float* width;
+    int count;
+    float detune;
+};
+
 /** Before a sample that advances a source: lanes that run again after being parked are turned
     round to the shared index; lanes that stop running are parked. */
 inline void prepareRing (OscillatorBank::Ring& ring, const OscillatorBank::LaneBits& running) noexcept
@@ -295,6 +304,27 @@ HWY_INLINE void processLanes (DF df, const Job& job)
     }
 }
 
+/** Each oscillator's pitch and width for every voice at once, oscillator by oscillator: a store's
+    last lanes run into the next oscillator's first ones, which its own store then overwrites. */
+static void QueueVoices (const QueueJob& job)
+{
+    const hn::ScalableTag<float> df;
+    const float d = job.detune;
+    for (int j = 0; j <= job.count; ++j)
+    {
+        // Unison oscillator j (1..7) lies above the main one when odd, below when even.
+        const float offset = ((j - 1) & 1) == 0 ? (float) j * d : -(float) (j - 1) * d;
+        float* pitch = job.lanes->pitch + OscillatorBank::lane (0, j);
+        float* width = job.lanes->width + OscillatorBank::lane (0, j);
+        for (int i = 0; i < OscillatorBank::numVoices; i += (int) hn::Lanes (df))
+        {
+            const auto p = hn::Load (df, job.pitch + i);
+            hn::StoreU (j == 0 ? p : hn::Add (p, hn::Set (df, offset)), df, pitch + i);
+            hn::StoreU (hn::Load (df, job.width + i), df, width + i);
+        }
+    }
+}
+
 static void ProcessLanes (const Job& job)
 {
     processLanes (hn::ScalableTag<float>(), job);
@@ -309,6 +339,7 @@ HWY_AFTER_NAMESPACE();
 namespace lumora_oscillator_bank
 {
 HWY_EXPORT (ProcessLanes);
+HWY_EXPORT (QueueVoices);
 HWY_EXPORT (CurrentTarget);
 } // namespace lumora_oscillator_bank
 
@@ -386,6 +417,22 @@ void OscillatorBank::queue (int voice, const float* pitches, int count, float wi
         lanes.pitch[l] = pitches[j];
         lanes.width[l] = width;
         queued.set (l);
+    }
+}
+
+void OscillatorBank::queueVoices (std::uint32_t voices, const float* pitch, const float* width, int count, float detune) noexcept
+{
+    if (voices == 0)
+        return;
+    count = count < 0 ? 0 : (count > perVoice - 1 ? perVoice - 1 : count);
+    const lumora_oscillator_bank::QueueJob job{ &lanes, pitch, width, count, detune };
+    HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::QueueVoices)
+    (job);
+    for (int j = 0; j <= count; ++j)
+    {
+        const auto bits = (unsigned __int128) voices << lane (0, j);
+        queued.word[0] |= (std::uint64_t) bits;
+        queued.word[1] |= (std::uint64_t) (bits >> 64);
     }
 }
 

@@ -57,6 +57,11 @@ public:
         (semitones, 69 = 440 Hz), all with the pulse width given. */
     void queue (int voice, const float* pitches, int count, float width) noexcept;
 
+    /** Queues the voices in the set for this sample, all at once: oscillator 0 of voice v at
+        pitch[v], its count unison oscillators spread around it by detune (as a voice spreads
+        them), all at the voice's pulse width width[v]. pitch and width hold 16 values. */
+    void queueVoices (std::uint32_t voices, const float* pitch, const float* width, int count, float detune) noexcept;
+
     /** Advances every queued lane by one sample and forgets the queue. */
     void process (const VoiceParameters::Oscillator& settings) noexcept;
 
@@ -90,7 +95,7 @@ public:
         float cachedPitch[size], frequency[size];
         float pulseStep[size], subStep[size]; // frequency / rate, and half of it for the sub
         float pulsePolarity[size], subPolarity[size];
-        float pitch[size], width[size]; // this sample's, as queued
+        float pitch[size + 16], width[size + 16]; // this sample's, as queued (room for a whole vector past the last lane)
         std::uint32_t random[size];
         Ring pulse, saw, sub;
         float sampleRate = 44100.0f;

@@ -190,16 +190,9 @@ bool Voice::beginSample (const VoiceParameters& state, int row) noexcept
     if (! std::isfinite (pitch))
         pitch = 60.0f;
 
-    // Oscillators: queued here, run for every voice at once.
-    const int n = state.unisonVoices;
-    const bool stereo = n >= 2;
-    const int count = stereo ? std::min (n, numUnisonOscillators) : 0;
-    const float d = state.unisonDetune;
-    float pitches[OscillatorBank::perVoice];
-    pitches[0] = pitch;
-    for (int j = 0; j < count; ++j)
-        pitches[j + 1] = pitch + ((j & 1) == 0 ? (float) (j + 1) * d : -(float) j * d);
-    oscillators.queue (voiceIndex, pitches, 1 + count, OscillatorBank::pulseWidth (e, state.oscillator));
+    // The oscillators of every sounding voice are queued and run at once.
+    amplifiers.pitch[voiceIndex] = pitch;
+    amplifiers.pulseWidth[voiceIndex] = OscillatorBank::pulseWidth (e, state.oscillator);
 
     // Gate ramp.
     if (! state.vcaMode)

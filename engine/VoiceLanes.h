@@ -24,7 +24,10 @@ struct VoiceLanes
     alignas (64) std::int32_t snapVolume[width]; // 1 where the next sample jumps to its gain
     float sampleRate = 44100.0f;
 
-    // This sample: each sounding voice's filter control, and which voices sound.
+    // This sample: each sounding voice's pitch, pulse width and filter control, and which voices
+    // sound.
+    alignas (64) float pitch[width];
+    alignas (64) float pulseWidth[width];
     alignas (64) float cv[width];
     std::uint32_t sounding = 0;
 

@@ -234,9 +234,10 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     bool any = false;
     for (int i = 0; i < row.numAwake; ++i)
         any = row.awake[(std::size_t) i]->beginSample (row.parameters, index) || any;
-    oscillators->process (row.parameters.oscillator);
     const int unison = row.parameters.unisonVoices;
     const int count = unison >= 2 ? std::min (unison, Voice::numUnisonOscillators) : 0;
+    oscillators->queueVoices (amplifiers->sounding, amplifiers->pitch, amplifiers->pulseWidth, count, row.parameters.unisonDetune);
+    oscillators->process (row.parameters.oscillator);
     amplifiers->mix (index, oscillators->outputs(), *filters, count, row.parameters.unisonSpread, row.parameters.resonance);
     if (filters->endRow())
         finishQueued();
