@@ -172,64 +172,66 @@ void DelayEngine::DelayLine::clear() noexcept
 
 namespace
 {
-/** One side's moving parts in locals over a run: the line's stores could otherwise alias them and
+/** One sample of one side in place: the dry signal at the dry gain plus the echo at the wet gain.
+    For a line itself (one sample) or for a copy of its moving parts in locals (a run). */
+template <typename Line>
+inline void processLineSample (Line& line, float* data, float& signal, float targetTime, float feedback, float dry, float wet) noexcept
+{
+    const int length = line.length;
+    if (std::abs ((double) targetTime - line.currentTime) > 1.0e-7)
+    {
+        line.currentTime = (line.currentTime * line.smootherSteps + (double) targetTime) * line.smootherCoefficient;
+        line.offset = std::clamp (static_cast<int> ((double) (length - 1) * line.currentTime), 0, length - 1);
+    }
+
+    int readPosition = line.writePosition - line.offset;
+    if (readPosition < 0)
+        readPosition += length;
+    float delayed = data[readPosition];
+    if (line.writtenSinceClear < length)
+    {
+        // The newest sample is one back, the oldest (offset 0) a whole line back.
+        if (! (line.offset >= 1 && line.offset <= line.writtenSinceClear))
+            delayed = 0.0f;
+        ++line.writtenSinceClear;
+    }
+
+    const float u = feedback * delayed + 0.2f * signal;
+    line.lowPass1 += line.toneCoefficient * (u - line.lowPass1);
+    const float previousLowPass2 = line.lowPass2;
+    line.lowPass2 = 0.875f * line.lowPass1 + 0.125f * line.lowPass2;
+
+    const float out = line.dcPole * line.dcLastOutput + line.lowPass2 - previousLowPass2;
+    line.dcLastOutput = out;
+    line.dcLastInput = line.lowPass2;
+
+    // Soft clip: about the identity for small signals, bounded by 1.
+    const float a = std::abs (2.0f * out);
+    const float c = (a + 3.0f) * a + 6.0f;
+    data[line.writePosition] = 2.0f * out * c / (c * a + 12.0f);
+    if (++line.writePosition == length)
+        line.writePosition = 0;
+
+    signal = signal * dry + 5.0f * delayed * wet;
+}
+
+/** A line's moving parts in locals over a run: the line's stores could otherwise alias them and
     force a reload every sample. */
 struct RunningLine
 {
-    float* data;
     int length;
-    int write;
-    int distance;
-    int written;
-    double time;
-    double steps;
-    double coefficient;
-    float tone;
-    float pole;
-    float low1;
-    float low2;
-    float dcOutput;
-    float dcInput;
-
-    /** One sample in place: the dry signal at the dry gain plus the echo at the wet gain. */
-    inline void process (float& signal, float targetTime, float feedback, float dry, float wet) noexcept
-    {
-        if (std::abs ((double) targetTime - time) > 1.0e-7)
-        {
-            time = (time * steps + (double) targetTime) * coefficient;
-            distance = std::clamp (static_cast<int> ((double) (length - 1) * time), 0, length - 1);
-        }
-
-        int readPosition = write - distance;
-        if (readPosition < 0)
-            readPosition += length;
-        float delayed = data[readPosition];
-        if (written < length)
-        {
-            // The newest sample is one back, the oldest (offset 0) a whole line back.
-            if (! (distance >= 1 && distance <= written))
-                delayed = 0.0f;
-            ++written;
-        }
-
-        const float u = feedback * delayed + 0.2f * signal;
-        low1 += tone * (u - low1);
-        const float previousLow2 = low2;
-        low2 = 0.875f * low1 + 0.125f * low2;
-
-        const float out = pole * dcOutput + low2 - previousLow2;
-        dcOutput = out;
-        dcInput = low2;
-
-        // Soft clip: about the identity for small signals, bounded by 1.
-        const float a = std::abs (2.0f * out);
-        const float c = (a + 3.0f) * a + 6.0f;
-        data[write] = 2.0f * out * c / (c * a + 12.0f);
-        if (++write == length)
-            write = 0;
-
-        signal = signal * dry + 5.0f * delayed * wet;
-    }
+    int writePosition;
+    int offset;
+    int writtenSinceClear;
+    double currentTime;
+    double smootherSteps;
+    double smootherCoefficient;
+    float toneCoefficient;
+    float dcPole;
+    float lowPass1;
+    float lowPass2;
+    float dcLastOutput;
+    float dcLastInput;
 };
 } // namespace
 
@@ -240,31 +242,40 @@ void DelayEngine::processLines (float* left, float* right, int numSamples, float
     const float feedbackLeft = feedbacks[0].load (std::memory_order_relaxed);
     const float feedbackRight = feedbacks[1].load (std::memory_order_relaxed);
 
-    const auto start = [] (DelayLine& line)
+    if (numSamples == 1)
     {
-        return RunningLine{ line.buffer.data(), line.length, line.writePosition, line.offset, line.writtenSinceClear,
-                            line.currentTime, line.smootherSteps, line.smootherCoefficient, line.toneCoefficient, line.dcPole,
-                            line.lowPass1, line.lowPass2, line.dcLastOutput, line.dcLastInput };
+        processLineSample (lines[0], lines[0].buffer.data(), *left, timeLeft, feedbackLeft, dry, wet);
+        processLineSample (lines[1], lines[1].buffer.data(), *right, timeRight, feedbackRight, dry, wet);
+        return;
+    }
+
+    const auto start = [] (const DelayLine& line)
+    {
+        return RunningLine{ line.length, line.writePosition, line.offset, line.writtenSinceClear,
+                            line.currentTime, line.smootherSteps, line.smootherCoefficient, line.toneCoefficient,
+                            line.dcPole, line.lowPass1, line.lowPass2, line.dcLastOutput, line.dcLastInput };
     };
     const auto finish = [] (const RunningLine& running, DelayLine& line)
     {
-        line.writePosition = running.write;
-        line.offset = running.distance;
-        line.writtenSinceClear = running.written;
-        line.currentTime = running.time;
-        line.lowPass1 = running.low1;
-        line.lowPass2 = running.low2;
-        line.dcLastOutput = running.dcOutput;
-        line.dcLastInput = running.dcInput;
+        line.writePosition = running.writePosition;
+        line.offset = running.offset;
+        line.writtenSinceClear = running.writtenSinceClear;
+        line.currentTime = running.currentTime;
+        line.lowPass1 = running.lowPass1;
+        line.lowPass2 = running.lowPass2;
+        line.dcLastOutput = running.dcLastOutput;
+        line.dcLastInput = running.dcLastInput;
     };
 
     // Both sides in one loop, so their serial chains overlap.
     auto l = start (lines[0]);
     auto r = start (lines[1]);
+    float* const leftData = lines[0].buffer.data();
+    float* const rightData = lines[1].buffer.data();
     for (int i = 0; i < numSamples; ++i)
     {
-        l.process (left[i], timeLeft, feedbackLeft, dry, wet);
-        r.process (right[i], timeRight, feedbackRight, dry, wet);
+        processLineSample (l, leftData, left[i], timeLeft, feedbackLeft, dry, wet);
+        processLineSample (r, rightData, right[i], timeRight, feedbackRight, dry, wet);
     }
     finish (l, lines[0]);
     finish (r, lines[1]);
