@@ -305,21 +305,5 @@ void DelayEngine::processBlock (float* left, float* right, int numSamples) noexc
 
 void DelayEngine::processSample (float& left, float& right) noexcept
 {
-    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
-        for (auto& line : lines)
-            line.clear();
-
-    const float wet = wetGain.load (std::memory_order_relaxed);
-    if (! (wet > 0.00001f) || lines[0].length == 0)
-        return;
-
-    const float tone = toneValue.load (std::memory_order_relaxed);
-    if (tone != appliedTone)
-    {
-        appliedTone = tone;
-        for (auto& line : lines)
-            line.setTone (tone);
-    }
-
-    processLines (&left, &right, 1, dryGain.load (std::memory_order_relaxed), wet);
+    processBlock (&left, &right, 1);
 }

@@ -23,7 +23,7 @@ Voice::Voice (int index, float rate, EngineState& state, OscillatorBank& oscilla
       voiceIndex (index),
       filters (filterBank),
       slotLeft (index),
-      slotRight (index + 12),
+      slotRight (VoiceFilterBank::rightSlot (index)),
       amplifiers (amplifierLanes),
       velocity (amplifierLanes.velocity[index]),
       pressure (amplifierLanes.pressure[index]),

@@ -16,6 +16,9 @@ public:
     static constexpr int sharpCells = 4; // per path of the other two stages
     static constexpr int maxRows = 16;   // base-rate samples queued before they must run
 
+    /** Voice v filters its left side in slot v and its right side in this one. */
+    static constexpr int rightSlot (int voice) noexcept { return voice + numSlots / 2; }
+
     VoiceFilterBank() noexcept;
 
     /** A slot's cutoff jitter starts from this generator seed (LadderCore::drawSeed). */

@@ -70,7 +70,7 @@ static void Amplify (const Job& job)
             continue;
 
         VF filteredLeft = hn::LoadU (df, job.filtered + i);
-        VF filteredRight = job.stereo ? hn::LoadU (df, job.filtered + VoiceFilterBank::numSlots / 2 + i) : zero;
+        VF filteredRight = job.stereo ? hn::LoadU (df, job.filtered + VoiceFilterBank::rightSlot (i)) : zero;
 
         VF value = hn::Load (df, L.gain + i);
         VF weight = hn::Load (df, L.gainWeight + i);
@@ -193,7 +193,7 @@ void VoiceLanes::mix (int row, const float* oscillatorOutputs, VoiceFilterBank& 
         const int v = __builtin_ctz (bits);
         filters.queue (v, left[v], cv[v], resonance);
         if (stereoRow)
-            filters.queue (v + OscillatorBank::numVoices, right[v], cv[v], resonance);
+            filters.queue (VoiceFilterBank::rightSlot (v), right[v], cv[v], resonance);
     }
     filtering[row] = sounding;
 }

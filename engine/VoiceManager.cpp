@@ -228,7 +228,6 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     row.parameters.readFrom (engineState);
     row.left = left;
     row.right = right;
-    amplifiers->filtering[index] = 0;
     amplifiers->stereo[index] = row.parameters.unisonVoices >= 2;
     amplifiers->sounding = 0;
     bool any = false;
