@@ -3,11 +3,8 @@
 #include <cstdint>
 
 #include "engine/Envelope.h"
-#include "engine/GateRamp.h"
-#include "engine/Glide.h"
 #include "engine/LadderCore.h"
 #include "engine/OscillatorBank.h"
-#include "engine/ParameterSmoother.h"
 #include "engine/VoiceFilterBank.h"
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceParameters.h"
@@ -17,7 +14,9 @@ class MpeNoteState;
 class VoiceTuning;
 
 /** One of the 12 sound generators: main and unison oscillators, two filters, envelope, gate ramp,
-    glide and smoothers, with small random deviations of its own and a shared calibration set. */
+    glide and smoothers, with small random deviations of its own and a shared calibration set. Its
+    per-sample state lives in lane voiceIndex of the banks and lanes, so all voices run side by
+    side; the voice itself starts and releases notes and steps its note's expression. */
 class Voice
 {
 public:
@@ -25,23 +24,25 @@ public:
 
     /** Builds voice number index (0..11) for a rate; draws its drift factors. Its two filters run
         in the bank's slots index (left) and index + 12 (right). */
-    Voice (int index, float sampleRate, EngineState& state, OscillatorBank& oscillators, VoiceFilterBank& filters, VoiceLanes& amplifiers) noexcept;
+    Voice (int index, float sampleRate, EngineState& state, OscillatorBank& oscillators, VoiceFilterBank& filters, VoiceLanes& lanes) noexcept;
 
     void setSampleRate (float rate) noexcept;
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** A voice's part of a sample: envelope, pitch, gate ramp and filter control; the oscillators
-        are queued in the oscillator bank, and the voice marked sounding in the lanes (which then
-        mix, filter and amplify every voice side by side). Returns whether the note is held (gate
-        or pedal). */
-    bool beginSample (const VoiceParameters& parameters, int row) noexcept;
+    /** The voice's own part of a sample, before the lanes run every voice's control side by side:
+        its calibration, and when it runs (ramp not silent, engine on) its note's expression stepped
+        and read. Returns whether it runs. */
+    bool prepareSample (const VoiceParameters& parameters, int row) noexcept;
+
+    /** The gate or the pedal holds the note. */
+    bool isHeld() const noexcept { return gate || sustained; }
 
     /** Nothing to compute: not held, envelope idle and silent (a sample would change nothing). */
-    bool isDormant() const noexcept { return ! gate && ! sustained && envelope.state == Envelope::idle && gateRamp.isSilent(); }
+    bool isDormant() const noexcept { return ! isHeld() && lanes.envelopeState[voiceIndex] == Envelope::idle && isSilent(); }
 
     /** Silent: nothing more will sound until the next fresh start. */
-    bool isSilent() const noexcept { return gateRamp.isSilent(); }
+    bool isSilent() const noexcept { return lanes.rampActive[voiceIndex] == 0 && lanes.rampLevel[voiceIndex] <= 0.0f; }
 
     /** Asks the tuning client again for the note's retuning (once per block; a note start asks too). */
     void refreshRetuning() noexcept;
@@ -59,9 +60,17 @@ public:
     int getChannel() const noexcept { return channel; }
     float getPressure() const noexcept { return pressure; }
     void setPressure (float value) noexcept { pressure = value; }
-    float getGlidePitch() const noexcept { return glide.glidePitch; }
-    float getGateRampLevel() const noexcept { return gateRamp.level; }
-    const Envelope& getEnvelope() const noexcept { return envelope; }
+    float getGlidePitch() const noexcept { return lanes.glidePitch[voiceIndex]; }
+    float getGateRampLevel() const noexcept { return lanes.rampLevel[voiceIndex]; }
+
+    /** The envelope's phase and level as the lanes hold them. */
+    Envelope getEnvelope() const noexcept
+    {
+        Envelope e;
+        e.state = (int) lanes.envelopeState[voiceIndex];
+        e.level = lanes.envelopeLevel[voiceIndex];
+        return e;
+    }
     VoiceTuning& getTuning() noexcept { return tuning; }
 
 private:
@@ -77,23 +86,16 @@ private:
     // Seeded first: every voice draws in the same order as ever.
     OscillatorBank& oscillators; // this voice's main and seven unison oscillators
     int voiceIndex;
-    Envelope envelope;
-    GateRamp gateRamp;
-    Glide glide;
     // The filters' jitter seeds, drawn here so every voice draws in the same order as ever; the
     // filters themselves live in the bank.
     std::uint32_t filterSeedLeft = LadderCore::drawSeed();
     std::uint32_t filterSeedRight = LadderCore::drawSeed();
     VoiceFilterBank& filters;
     int slotLeft, slotRight;
-    VoiceLanes& amplifiers; // this voice's amplifier is lane voiceIndex
+    VoiceLanes& lanes; // this voice's control and amplifier state is lane voiceIndex
     float& velocity;
     float& pressure;
-    ParameterSmoother cutoffSmoother{ 1000.0f };
-    ParameterSmoother bendSmoother{ 1000.0f };
-    float notePitch = 60.0f;
-    float retuning = 0.0f;
-    float driftPitch = 1.0f, driftAttack = 1.0f, driftDecay = 1.0f, driftRelease = 1.0f;
+    float glideRateScale = 1.0f; // the rate / 44.1 kHz
     EngineState& engineState;
     VoiceTuning& tuning;
     int channel = 0;

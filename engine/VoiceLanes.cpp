@@ -9,6 +9,9 @@
 
 #include <cstring>
 
+#include "engine/Envelope.h"
+#include "engine/SimdMath-inl.h"
+
 #ifndef LUMORA_VOICE_LANES_ONCE
     #define LUMORA_VOICE_LANES_ONCE
 namespace lumora_voice_lanes
@@ -23,6 +26,14 @@ struct Job
     float mpeWeight, mpeNorm; // the follower's weight and norm for a change to the current mode
     float* left;
     float* right;
+};
+
+struct ControlJob
+{
+    VoiceLanes* lanes;
+    const VoiceParameters* parameters;
+    int row;
+    std::uint32_t awake, held, running;
 };
 
 struct MixJob
@@ -111,6 +122,198 @@ static void Amplify (const Job& job)
         hn::Store (hn::IfThenElse (activeI, hn::Zero (di), snapFlags), di, L.snapVolume + i);
     }
 }
+/** Bits of a voice mask as a lane mask, starting at lane i. */
+template <class D>
+HWY_INLINE hn::Mask<D> lanesOf (D d, std::uint32_t bits, int i)
+{
+    const std::uint64_t shifted = bits >> i;
+    std::uint8_t bytes[8];
+    std::memcpy (bytes, &shifted, sizeof (bytes));
+    return hn::LoadMaskBits (d, bytes);
+}
+
+/** The same operations, lane by lane, as each voice's envelope step (one division, whichever
+    phase runs) and then its pitch, gate ramp and cutoff control. Lanes outside the masks keep
+    their state. */
+static void Control (const ControlJob& job)
+{
+    auto& L = *job.lanes;
+    const auto& p = *job.parameters;
+    const int r = job.row;
+    alignas (64) float envelope[VoiceLanes::width] = {};
+    std::uint32_t envelopeRuns = 0; // lanes whose envelope is not idle after the step
+
+    {
+        const hn::ScalableTag<double> dd;
+        const hn::Rebind<float, decltype (dd)> df;
+        const hn::RebindToSigned<decltype (dd)> di;
+        using VD = hn::Vec<decltype (dd)>;
+        const auto attackState = hn::Set (di, Envelope::attack);
+        const auto decayState = hn::Set (di, Envelope::decaySustain);
+        const auto releaseState = hn::Set (di, Envelope::release);
+        const auto idleState = hn::Set (di, Envelope::idle);
+        const auto timeScale = hn::Set (df, L.envelopeTimeScale);
+        const VD one = hn::Set (dd, 1.0);
+        const VD zero = hn::Zero (dd);
+        const VD sustain = hn::Set (dd, (double) p.sustainLevel);
+        const VD sustainFloor = hn::Set (dd, (double) p.sustainLevel - 0.01);
+
+        for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (dd))
+        {
+            auto state = hn::Load (di, L.envelopeState + i);
+            const auto awake = lanesOf (dd, job.awake, i);
+            const auto held = lanesOf (dd, job.held, i);
+            // An idle envelope of a voice not held stays as it is.
+            const auto steps = hn::And (awake, hn::Or (held, hn::RebindMask (dd, hn::Ne (state, idleState))));
+            if (hn::AllFalse (dd, steps))
+            {
+                envelopeRuns |= lumora_simd::HWY_NAMESPACE::maskBits (dd, hn::RebindMask (dd, hn::Ne (state, idleState))) << i;
+                continue;
+            }
+            state = hn::IfThenElse (hn::RebindMask (di, hn::AndNot (held, steps)), releaseState, state);
+            VD level = hn::Load (dd, L.envelopeLevel + i);
+
+            const auto product = [&] (const float* drift, float time, const float* factor, float scale, float offset)
+            {
+                const auto x = hn::Mul (hn::Mul (hn::Load (df, drift + i), hn::Set (df, time)), hn::Load (df, factor + i));
+                return hn::PromoteTo (dd, hn::Mul (hn::Add (hn::Mul (x, hn::Set (df, scale)), hn::Set (df, offset)), timeScale));
+            };
+            const VD attackConstant = product (L.driftAttack, p.attackTime, L.attackFactor, 3.5f, 0.00098f);
+            const VD decayConstant = product (L.driftDecay, p.decayTime, L.decayFactor, 1.4f, 0.000028f);
+            const VD releaseConstant = product (L.driftRelease, p.releaseTime, L.releaseFactor, 4.0f, 0.0002f);
+
+            const auto inAttack = hn::RebindMask (dd, hn::Eq (state, attackState));
+            const auto inDecay = hn::RebindMask (dd, hn::Eq (state, decayState));
+            const auto inRelease = hn::RebindMask (dd, hn::Eq (state, releaseState));
+
+            const VD attackC = hn::Mul (hn::Set (dd, 0.2), attackConstant);
+            const VD decayC = hn::IfThenElse (hn::Lt (level, hn::Set (dd, 0.975)), decayConstant, hn::Mul (hn::Set (dd, 1.75), decayConstant));
+            const auto high = hn::Ge (level, hn::Set (dd, 0.15));
+            const VD releaseC = hn::Mul (hn::IfThenElse (high, hn::Set (dd, 0.5), hn::Set (dd, 0.35)), releaseConstant);
+
+            VD c = hn::IfThenElse (inAttack, attackC, hn::IfThenElse (inDecay, decayC, releaseC));
+            const VD releaseProduct = hn::Mul (releaseC, level);
+            const VD numerator = hn::IfThenElse (inAttack, hn::Add (hn::Mul (attackC, level), hn::Set (dd, 1.4)),
+                                                 hn::IfThenElse (inDecay, hn::Add (sustainFloor, hn::Mul (level, decayC)),
+                                                                 hn::IfThenElse (high, releaseProduct, hn::Sub (releaseProduct, hn::Set (dd, 0.01)))));
+            const auto phase = hn::And (steps, hn::Or (inAttack, hn::Or (inDecay, inRelease)));
+            VD next = hn::Div (numerator, hn::Add (c, one));
+
+            state = hn::IfThenElse (hn::RebindMask (di, hn::And (inAttack, hn::Ge (next, one))), decayState, state);
+            next = hn::IfThenElse (hn::And (inDecay, hn::Le (next, sustain)), sustain, next);
+            const auto ends = hn::And (inRelease, hn::Le (next, zero));
+            state = hn::IfThenElse (hn::RebindMask (di, ends), idleState, state);
+            next = hn::IfThenElse (ends, zero, next);
+
+            level = hn::IfThenElse (phase, next, level);
+            hn::Store (level, dd, L.envelopeLevel + i);
+            hn::Store (hn::IfThenElse (hn::RebindMask (di, steps), state, hn::Load (di, L.envelopeState + i)), di, L.envelopeState + i);
+            hn::Store (hn::DemoteTo (df, hn::IfThenElseZero (steps, level)), df, envelope + i);
+            envelopeRuns |= lumora_simd::HWY_NAMESPACE::maskBits (dd, hn::RebindMask (dd, hn::Ne (hn::Load (di, L.envelopeState + i), idleState))) << i;
+        }
+    }
+
+    L.sounding = job.running;
+    if (job.running == 0)
+        return;
+
+    const hn::ScalableTag<float> df;
+    const hn::RebindToSigned<decltype (df)> di;
+    using VF = hn::Vec<decltype (df)>;
+    const VF zero = hn::Zero (df);
+    const VF one = hn::Set (df, 1.0f);
+    const VF weight = hn::Set (df, L.smootherWeight);
+    const VF norm = hn::Set (df, L.smootherNorm);
+    const VF tiny = hn::Set (df, 1e-7f);
+    const VF bendTarget = hn::Set (df, p.bendTarget);
+    const auto& o = p.oscillator;
+    const bool pulseWidthFollowsEnvelope = o.pulseOn && o.pwmAmount > 0.0f && o.pwmMode == 0;
+    float fixedWidth = 0.5f;
+    if (o.pulseOn && o.pwmAmount > 0.0f && o.pwmMode != 0)
+        fixedWidth = o.pwmMode == 1 ? 0.495f - 0.47f * o.pwmAmount : 0.495f - (0.245f * o.lfoTriangle + 0.245f) * o.pwmAmount;
+
+    for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (df))
+    {
+        const auto running = lanesOf (df, job.running, i);
+        if (hn::AllFalse (df, running))
+            continue;
+        const auto held = lanesOf (df, job.held, i);
+        const VF e = hn::Load (df, envelope + i);
+
+        // Pitch in semitones.
+        const VF notePitch = hn::Load (df, L.notePitch + i);
+        VF target = hn::Add (hn::Add (hn::Load (df, L.retuning + i), notePitch), hn::Load (df, L.notePitchBend + i));
+        target = hn::IfThenElse (hn::IsFinite (target), target, notePitch);
+        VF glide = hn::Load (df, L.glidePitch + i);
+        if (p.portamentoMode == 0)
+        {
+            glide = target;
+        }
+        else
+        {
+            const VF step = hn::Load (df, L.glideStep + i);
+            const VF up = hn::Add (glide, step);
+            const VF down = hn::Sub (glide, step);
+            const VF moved = hn::IfThenElse (hn::Lt (glide, target), hn::IfThenElse (hn::Ge (up, target), target, up),
+                                             hn::IfThenElse (hn::Gt (glide, target), hn::IfThenElse (hn::Le (down, target), target, down), glide));
+            glide = hn::IfThenElse (hn::IsFinite (glide), moved, target);
+        }
+
+        VF bend = hn::Load (df, L.bend + i);
+        bend = hn::IfThenElse (hn::Gt (hn::Abs (hn::Sub (bendTarget, bend)), tiny), hn::Mul (hn::Add (hn::Mul (bend, weight), bendTarget), norm), bend);
+        const VF base = hn::Mul (hn::Add (hn::Add (glide, bend), hn::Load (df, L.detuneOffset + i)), hn::Load (df, L.driftPitch + i));
+
+        const VF pressure = hn::Load (df, L.pressure + i);
+        const VF x2 = hn::Load (df, L.expression[r] + i);
+        const VF vibrato = hn::Mul (hn::Set (df, 6.0f), hn::Add (hn::Mul (hn::Set (df, p.wheelVibrato), hn::Add (hn::Add (x2, hn::Set (df, p.modWheel)), pressure)), hn::Set (df, p.lfoVibrato)));
+        VF pitch = hn::Add (hn::Add (hn::Add (hn::Add (base, hn::Set (df, p.fineTune)), hn::Set (df, p.octaveShift)), hn::Set (df, p.transpose)), vibrato);
+        pitch = hn::IfThenElse (hn::IsFinite (pitch), pitch, hn::Set (df, 60.0f));
+        hn::Store (hn::IfThenElse (running, pitch, hn::Load (df, L.pitch + i)), df, L.pitch + i);
+
+        const VF width = pulseWidthFollowsEnvelope
+            ? hn::Sub (hn::Set (df, 0.495f), hn::Mul (hn::Mul (hn::Set (df, 0.49f), e), hn::Set (df, o.pwmAmount)))
+            : hn::Set (df, fixedWidth);
+        hn::Store (hn::IfThenElse (running, width, hn::Load (df, L.pulseWidth + i)), df, L.pulseWidth + i);
+
+        // Gate ramp.
+        VF ramp = hn::Load (df, L.rampLevel + i);
+        const VF falling = hn::Max (hn::Sub (ramp, hn::Set (df, L.rampFall)), zero);
+        hn::Mask<decltype (df)> active;
+        if (! p.vcaMode)
+        {
+            active = held;
+            ramp = hn::IfThenElse (active, hn::Min (hn::Add (ramp, hn::Set (df, L.rampRise)), one), falling);
+        }
+        else
+        {
+            active = lanesOf (df, envelopeRuns, i);
+            ramp = hn::IfThenElse (active, one, falling);
+        }
+
+        // Filter cutoff control.
+        VF cutoffTarget = hn::Load (df, L.cutoffExpression + i);
+        if (! p.mpeEnabled)
+            cutoffTarget = hn::Add (cutoffTarget, hn::Add (pressure, hn::Set (df, p.pitchWheel)));
+        cutoffTarget = hn::Add (hn::Mul (cutoffTarget, hn::Set (df, p.benderToFilter)), hn::Set (df, p.filterCutoff));
+        VF cutoff = hn::Load (df, L.cutoff + i);
+        cutoff = hn::IfThenElse (hn::Gt (hn::Abs (hn::Sub (cutoffTarget, cutoff)), tiny), hn::Mul (hn::Add (hn::Mul (cutoff, weight), cutoffTarget), norm), cutoff);
+        const VF envelopeAmount = hn::Mul (hn::Set (df, p.envelopeSign),
+                                           hn::Mul (hn::Add (hn::Mul (hn::Set (df, p.velocityToEnvelope), hn::Load (df, L.velocity + i)), hn::Set (df, p.filterEnvelopeAmount)), e));
+        const VF keyFollow = hn::Div (hn::Mul (hn::Set (df, p.filterKeyFollow), hn::Sub (glide, hn::Set (df, 60.0f))), hn::Set (df, 180.0f));
+        const VF cv = hn::Add (hn::Add (hn::Add (hn::Add (cutoff, hn::Load (df, L.cutoffOffset + i)), hn::Set (df, p.lfoCutoff)), keyFollow), envelopeAmount);
+        // A non-finite control value must never reach the ladder's states.
+        hn::Store (hn::IfThenElse (running, hn::IfThenElse (hn::IsFinite (cv), cv, zero), hn::Load (df, L.cv + i)), df, L.cv + i);
+
+        hn::Store (hn::IfThenElse (running, glide, hn::Load (df, L.glidePitch + i)), df, L.glidePitch + i);
+        hn::Store (hn::IfThenElse (running, bend, hn::Load (df, L.bend + i)), df, L.bend + i);
+        hn::Store (hn::IfThenElse (running, cutoff, hn::Load (df, L.cutoff + i)), df, L.cutoff + i);
+        hn::Store (hn::IfThenElse (running, ramp, hn::Load (df, L.rampLevel + i)), df, L.rampLevel + i);
+        const auto activeFlag = hn::IfThenElse (hn::RebindMask (di, active), hn::Set (di, 1), hn::Zero (di));
+        hn::Store (hn::IfThenElse (hn::RebindMask (di, running), activeFlag, hn::Load (di, L.rampActive + i)), di, L.rampActive + i);
+        hn::Store (hn::IfThenElse (running, e, hn::Load (df, L.envelope[r] + i)), df, L.envelope[r] + i);
+        hn::Store (hn::IfThenElse (running, ramp, hn::Load (df, L.ramp[r] + i)), df, L.ramp[r] + i);
+    }
+}
 /** The same operations, lane by lane, as a voice's mix: the main oscillator alone, or with the
     unison ones weighted to either side in order. Non-finite results become silence. */
 static void Mix (const MixJob& job)
@@ -153,6 +356,7 @@ HWY_AFTER_NAMESPACE();
 namespace lumora_voice_lanes
 {
 HWY_EXPORT (Amplify);
+HWY_EXPORT (Control);
 HWY_EXPORT (Mix);
 } // namespace lumora_voice_lanes
 
@@ -160,8 +364,25 @@ VoiceLanes::VoiceLanes() noexcept
 {
     std::memset (this, 0, sizeof (*this));
     sampleRate = 44100.0f;
+    setControlRate (sampleRate);
     for (int v = 0; v < width; ++v)
         setGainTime (v, 4.0f);
+}
+
+void VoiceLanes::setControlRate (float rate) noexcept
+{
+    envelopeTimeScale = 3.5f * rate;
+    smootherWeight = 1000.0f * rate / 44100.0f;
+    smootherNorm = 1.0f / (smootherWeight + 1.0f);
+    rampRise = 700.0f / rate;
+    rampFall = 640.0f / rate;
+}
+
+void VoiceLanes::control (int row, const VoiceParameters& parameters, const Control& voices) noexcept
+{
+    const lumora_voice_lanes::ControlJob job{ this, &parameters, row, voices.awake, voices.held, voices.running };
+    HWY_DYNAMIC_DISPATCH (lumora_voice_lanes::Control)
+    (job);
 }
 
 void VoiceLanes::setGainTime (int voice, float timeAt44k) noexcept

@@ -4,6 +4,7 @@
 
 #include "engine/OscillatorBank.h"
 #include "engine/VoiceFilterBank.h"
+#include "engine/VoiceParameters.h"
 
 /** The voices' amplifier state and what their first parts hand the amplifiers, one lane per voice,
     so the amplifiers of all voices run side by side in SIMD lanes. Rows follow the filter bank's:
@@ -24,6 +25,35 @@ struct VoiceLanes
     alignas (64) std::int32_t snapVolume[width]; // 1 where the next sample jumps to its gain
     float sampleRate = 44100.0f;
 
+    // Control state: each voice's envelope (its level in double), glide, bend and cutoff
+    // smoothers, gate ramp, note pitch and drift factors.
+    alignas (64) double envelopeLevel[width];
+    alignas (64) std::int64_t envelopeState[width]; // Envelope::attack .. Envelope::idle
+    alignas (64) float glidePitch[width];
+    alignas (64) float glideStep[width];
+    alignas (64) float bend[width];
+    alignas (64) float cutoff[width];
+    alignas (64) float rampLevel[width];
+    alignas (64) std::int32_t rampActive[width];
+    alignas (64) float notePitch[width];
+    alignas (64) float retuning[width];
+    alignas (64) float driftPitch[width];
+    alignas (64) float driftAttack[width];
+    alignas (64) float driftDecay[width];
+    alignas (64) float driftRelease[width];
+    float envelopeTimeScale = 3.5f * 44100.0f;
+    float smootherWeight = 1000.0f, smootherNorm = 1.0f / 1001.0f; // the bend and cutoff followers
+    float rampRise = 700.0f / 44100.0f, rampFall = 640.0f / 44100.0f;
+
+    // This sample, from each awake voice's own part (its note's expression and its calibration).
+    alignas (64) float notePitchBend[width]; // the note's own pitch offset
+    alignas (64) float cutoffExpression[width];
+    alignas (64) float attackFactor[width];
+    alignas (64) float decayFactor[width];
+    alignas (64) float releaseFactor[width];
+    alignas (64) float detuneOffset[width];
+    alignas (64) float cutoffOffset[width];
+
     // This sample: each sounding voice's pitch, pulse width and filter control, and which voices
     // sound.
     alignas (64) float pitch[width];
@@ -41,6 +71,19 @@ struct VoiceLanes
     bool stereo[maxRows];
 
     VoiceLanes() noexcept;
+
+    /** The control state's rate: ramp steps and follower weights (the voices reset their lanes). */
+    void setControlRate (float rate) noexcept;
+
+    /** One sample of every awake voice's control part, side by side: envelopes for the awake
+        voices; then, for the running ones (awake, ramp not silent, engine on), glide, bend,
+        pitch, pulse width, gate ramp and cutoff control. The running voices sound in this row.
+        The voices' own parts have filled this sample's note and calibration values first. */
+    struct Control
+    {
+        std::uint32_t awake, held, running;
+    };
+    void control (int row, const VoiceParameters& parameters, const Control& voices) noexcept;
 
     /** The follower's weight and norm for a time (in samples at 44.1 kHz) at the lanes' rate. */
     void setGainTime (int voice, float timeAt44k) noexcept;

@@ -211,28 +211,35 @@ bool VoiceManager::renderVoices (float& left, float& right) noexcept
 
 bool VoiceManager::queueVoices (float* left, float* right) noexcept
 {
-    // Every awake voice up to its oscillators, then all oscillators side by side, then all voices'
-    // mixes into their filter inputs; the filters and amplifiers follow in finishQueued. A dormant voice
-    // would change nothing and add nothing this sample (and no event can wake it before the sample
-    // ends), so it is skipped: with none awake the sample costs nothing here, and one voice does
-    // not pay for the other eleven.
-    const int index = filters->getNumRows();
-    auto& row = rows[(std::size_t) index];
-    row.numAwake = 0;
-    for (auto& voice : voices)
-        if (! voice->isDormant())
-            row.awake[(std::size_t) row.numAwake++] = voice.get();
-    if (row.numAwake == 0)
+    // Every awake voice's own part, then all voices' control side by side, then all oscillators
+    // side by side, then all voices' mixes into their filter inputs; the filters and amplifiers
+    // follow in finishQueued. A dormant voice would change nothing and add nothing this sample
+    // (and no event can wake it before the sample ends), so it is skipped: with none awake the
+    // sample costs nothing here, and one voice does not pay for the other eleven.
+    std::uint32_t awake = 0;
+    for (int v = 0; v < numVoices; ++v)
+        if (! voices[(std::size_t) v]->isDormant())
+            awake |= 1u << v;
+    if (awake == 0)
         return false;
 
+    const int index = filters->getNumRows();
+    auto& row = rows[(std::size_t) index];
     row.parameters.readFrom (engineState);
     row.left = left;
     row.right = right;
     amplifiers->stereo[index] = row.parameters.unisonVoices >= 2;
-    amplifiers->sounding = 0;
-    bool any = false;
-    for (int i = 0; i < row.numAwake; ++i)
-        any = row.awake[(std::size_t) i]->beginSample (row.parameters, index) || any;
+    std::uint32_t held = 0, running = 0;
+    for (std::uint32_t bits = awake; bits != 0; bits &= bits - 1)
+    {
+        const int v = __builtin_ctz (bits);
+        auto& voice = *voices[(std::size_t) v];
+        if (voice.isHeld())
+            held |= 1u << v;
+        if (voice.prepareSample (row.parameters, index))
+            running |= 1u << v;
+    }
+    amplifiers->control (index, row.parameters, { awake, held, running });
     const int unison = row.parameters.unisonVoices;
     const int count = unison >= 2 ? std::min (unison, Voice::numUnisonOscillators) : 0;
     oscillators->queueVoices (amplifiers->sounding, amplifiers->pitch, amplifiers->pulseWidth, count, row.parameters.unisonDetune);
@@ -240,7 +247,7 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     amplifiers->mix (index, oscillators->outputs(), *filters, count, row.parameters.unisonSpread, row.parameters.resonance);
     if (filters->endRow())
         finishQueued();
-    return any;
+    return held != 0;
 }
 
 void VoiceManager::finishQueued() noexcept

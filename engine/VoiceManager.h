@@ -77,12 +77,10 @@ private:
     std::unique_ptr<VoiceFilterBank> filters;
     std::unique_ptr<VoiceLanes> amplifiers;
 
-    // Per queued sample (a row of the filter bank): its parameters, awake voices and destination.
+    // Per queued sample (a row of the filter bank): its parameters and destination.
     struct Row
     {
         VoiceParameters parameters;
-        std::array<Voice*, numVoices> awake;
-        int numAwake;
         float* left;
         float* right;
     };
