@@ -159,27 +159,3 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
     note = newNote;
     tuning.active = true;
 }
-
-bool Voice::prepareSample (const VoiceParameters& state, int row) noexcept
-{
-    const int i = voiceIndex;
-    lanes.attackFactor[i] = tuning.attackFactor;
-    lanes.decayFactor[i] = tuning.decayFactor;
-    lanes.releaseFactor[i] = tuning.releaseFactor;
-    if (isSilent() || state.engineOff)
-        return false;
-
-    // Every read of the note's expression follows this voice's own step of it, as when two
-    // voices share a note.
-    noteState->advance();
-    const auto& settings = noteState->getSettings();
-    lanes.notePitchBend[i] = noteState->getPitch();
-    lanes.expression[row][i] = blend (*noteState, settings.crossfade2);
-    lanes.cutoffExpression[i] = blend (*noteState, settings.crossfade1);
-    lanes.detuneOffset[i] = tuning.detuneOffset;
-    lanes.cutoffOffset[i] = tuning.cutoffOffset;
-    const auto gains = tuning.panGains.load();
-    lanes.panLeft[row][i] = gains.left;
-    lanes.panRight[row][i] = gains.right;
-    return true;
-}

@@ -9,9 +9,10 @@
 #include "engine/VoiceLanes.h"
 #include "engine/VoiceParameters.h"
 
+#include "engine/VoiceTuning.h"
+#include "processor/MpeNoteState.h"
+
 struct EngineState;
-class MpeNoteState;
-class VoiceTuning;
 
 /** One of the 12 sound generators: main and unison oscillators, two filters, envelope, gate ramp,
     glide and smoothers, with small random deviations of its own and a shared calibration set. Its
@@ -33,7 +34,33 @@ public:
     /** The voice's own part of a sample, before the lanes run every voice's control side by side:
         its calibration, and when it runs (ramp not silent, engine on) its note's expression stepped
         and read. Returns whether it runs. */
-    bool prepareSample (const VoiceParameters& parameters, int row) noexcept;
+    bool prepareSample (const VoiceParameters& parameters, int row) noexcept
+    {
+        VoiceLanes& l = lanes;
+        const int i = voiceIndex;
+        const VoiceTuning& t = tuning;
+        l.attackFactor[i] = t.attackFactor;
+        l.decayFactor[i] = t.decayFactor;
+        l.releaseFactor[i] = t.releaseFactor;
+        if (isSilent() || parameters.engineOff)
+            return false;
+
+        // Every read of the note's expression follows this voice's own step of it, as when two
+        // voices share a note.
+        MpeNoteState& s = *noteState;
+        s.advance();
+        const float timbre = s.getTimbre(), notePressure = s.getPressure();
+        const auto& settings = s.getSettings();
+        l.notePitchBend[i] = s.getPitch();
+        l.expression[row][i] = notePressure + (timbre - notePressure) * settings.crossfade2;
+        l.cutoffExpression[i] = notePressure + (timbre - notePressure) * settings.crossfade1;
+        l.detuneOffset[i] = t.detuneOffset;
+        l.cutoffOffset[i] = t.cutoffOffset;
+        const auto gains = t.panGains.load();
+        l.panLeft[row][i] = gains.left;
+        l.panRight[row][i] = gains.right;
+        return true;
+    }
 
     /** The gate or the pedal holds the note. */
     bool isHeld() const noexcept { return gate || sustained; }
