@@ -244,26 +244,6 @@ HWY_INLINE VW jitter (VW f, float* rates, float* phases, float speed, float dept
     return f;
 }
 
-/** The two interpolators for one group of full-width float lanes; with Masked, lanes outside
-    the mask keep their states and their outputs in up. */
-template <bool Masked>
-HWY_INLINE void upsampling (const Job& job, const float* in, size_t i, hn::Mask<DW> active, float (*up)[capacity])
-{
-    const DW dw;
-    auto& L = *job.lanes;
-    const auto& c = *job.coefficients;
-    const auto store = [&] (VW v, float* where)
-    { hn::StoreU (Masked ? hn::IfThenElse (active, v, hn::LoadU (dw, where + i)) : v, dw, where + i); };
-
-    const VW x = hn::LoadU (dw, in + i);
-    const VW a0 = runPath<VoiceFilterBank::upCells, Masked> (dw, x, c.up0, L.up1x0, L.up1y0, i, active);
-    const VW a1 = runPath<VoiceFilterBank::upCells, Masked> (dw, x, c.up1, L.up1x1, L.up1y1, i, active);
-    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp0, L.up2x0, L.up2y0, i, active), up[0]);
-    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a0, c.sharp1, L.up2x1, L.up2y1, i, active), up[1]);
-    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp0, L.up2x0, L.up2y0, i, active), up[2]);
-    store (runPath<VoiceFilterBank::sharpCells, Masked> (dw, a1, c.sharp1, L.up2x1, L.up2y1, i, active), up[3]);
-}
-
 /** The cutoff coefficients (the same operations in the same order as
     LadderCore::updateCoefficients) for one group of full-width float lanes. */
 template <bool Masked>
@@ -344,12 +324,97 @@ HWY_INLINE void allCoefficients (const Job& job)
     }
 }
 
-/** The interpolators of the slots in only, for rows first and on. */
+/** A chain of all-pass cells (as runPath) whose states stay in registers while it runs over
+    many rows, instead of going through memory at every row. */
+template <int Cells>
+struct HeldPath
+{
+    VW a[Cells], x[Cells], y[Cells];
+
+    HeldPath (const float* coefficients, float (*xs)[capacity], float (*ys)[capacity], size_t i)
+    {
+        const DW dw;
+        for (int c = 0; c < Cells; ++c)
+        {
+            a[c] = hn::Set (dw, coefficients[c]);
+            x[c] = hn::LoadU (dw, xs[c] + i);
+            y[c] = hn::LoadU (dw, ys[c] + i);
+        }
+    }
+
+    void store (float (*xs)[capacity], float (*ys)[capacity], size_t i) const
+    {
+        const DW dw;
+        for (int c = 0; c < Cells; ++c)
+        {
+            hn::StoreU (x[c], dw, xs[c] + i);
+            hn::StoreU (y[c], dw, ys[c] + i);
+        }
+    }
+
+    template <bool Masked>
+    HWY_INLINE VW run (VW v, hn::Mask<DW> active)
+    {
+        for (int c = 0; c < Cells; ++c)
+        {
+            const VW o = hn::Add (x[c], hn::Mul (a[c], hn::Sub (v, y[c])));
+            x[c] = Masked ? hn::IfThenElse (active, v, x[c]) : v;
+            y[c] = Masked ? hn::IfThenElse (active, o, y[c]) : o;
+            v = o;
+        }
+        return v;
+    }
+};
+
+/** The interpolators of the slots in only, for rows first and on: group by group, each over all
+    its rows with its cells' states in registers. Lanes outside a row keep their states and their
+    outputs in up. */
 HWY_INLINE void allUpsampling (const Job& job, int first, std::uint32_t only)
 {
-    for (int row = first; row < job.numRows; ++row)
-        forEachFloatGroup (job.queuedRows[row] & only, [&] (size_t i, hn::Mask<DW> active, auto masked)
-                           { upsampling<decltype (masked)::value> (job, job.input[row], i, active, job.up[row]); });
+    const DW dw;
+    const size_t nw = hn::Lanes (dw);
+    auto& L = *job.lanes;
+    const auto& c = *job.coefficients;
+    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
+    {
+        std::uint32_t touched = 0;
+        for (int row = first; row < job.numRows; ++row)
+            touched |= groupBits (job.queuedRows[row] & only, i, nw);
+        if (touched == 0)
+            continue;
+
+        HeldPath<VoiceFilterBank::upCells> p0 (c.up0, L.up1x0, L.up1y0, i), p1 (c.up1, L.up1x1, L.up1y1, i);
+        HeldPath<VoiceFilterBank::sharpCells> s0 (c.sharp0, L.up2x0, L.up2y0, i), s1 (c.sharp1, L.up2x1, L.up2y1, i);
+        const auto rowStep = [&] (int row, hn::Mask<DW> active, auto masked) HWY_ATTR
+        {
+            constexpr bool m = decltype (masked)::value;
+            const VW x = hn::LoadU (dw, job.input[row] + i);
+            const VW a0 = p0.template run<m> (x, active);
+            const VW a1 = p1.template run<m> (x, active);
+            const VW out[4] = { s0.template run<m> (a0, active), s1.template run<m> (a0, active),
+                                s0.template run<m> (a1, active), s1.template run<m> (a1, active) };
+            for (int k = 0; k < 4; ++k)
+            {
+                float* where = job.up[row][k] + i;
+                hn::StoreU (m ? hn::IfThenElse (active, out[k], hn::LoadU (dw, where)) : out[k], dw, where);
+            }
+        };
+        for (int row = first; row < job.numRows; ++row)
+        {
+            const std::uint32_t queued = job.queuedRows[row] & only;
+            const std::uint32_t bits = groupBits (queued, i, nw);
+            if (bits == 0)
+                continue;
+            if (bits == lowBits (nw))
+                rowStep (row, hn::FirstN (dw, nw), std::false_type{});
+            else
+                rowStep (row, laneMask (dw, queued, i), std::true_type{});
+        }
+        p0.store (L.up1x0, L.up1y0, i);
+        p1.store (L.up1x1, L.up1y1, i);
+        s0.store (L.up2x0, L.up2y0, i);
+        s1.store (L.up2x1, L.up2y1, i);
+    }
 }
 
 /** The ladder steps and decimators of one row; returns the slots whose output is not finite. */
