@@ -84,23 +84,6 @@ inline void clearSlot (VoiceFilterBank::Lanes& L, int slot) noexcept
     L.previous[slot] = 0.0;
 }
 
-/** A wrapped jitter phase draws a new rate from the slot's own generator, the first phase's
-    before the second's. */
-inline void renewJitterRates (VoiceFilterBank::Lanes& L, std::uint32_t* random, std::uint32_t wrapped1, std::uint32_t wrapped2) noexcept
-{
-    const auto unitRandom = [random] (int slot)
-    { return (float) (FastMath::nextRandom (random[slot]) & 0x7fffffffu) / 2147483648.0f; };
-    for (std::uint32_t bits = wrapped1; bits != 0; bits &= bits - 1)
-    {
-        const int slot = __builtin_ctz (bits);
-        L.jitterRate1[slot] = 0.2f + 0.8f * unitRandom (slot);
-    }
-    for (std::uint32_t bits = wrapped2; bits != 0; bits &= bits - 1)
-    {
-        const int slot = __builtin_ctz (bits);
-        L.jitterRate2[slot] = 0.02f + 3.8f * unitRandom (slot);
-    }
-}
 } // namespace lumora_filter_bank
 #endif
 
@@ -228,26 +211,37 @@ HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
 }
 
 /** One of the cutoff's two jitter sines: its phase advances with the cutoff f, which it then
-    bends by depth; a wrapped phase is flagged in wrapped (its rate is renewed after the kernel). */
+    bends by depth. A wrapped phase draws its next rate, base + spread × a unit random number, from
+    its slot's own generator (the first sine's draw before the second's, as one slot draws). */
 template <bool Masked>
-HWY_INLINE VW jitter (VW f, float* rates, float* phases, float speed, float depth, VW rate, hn::Mask<DW> active, std::uint32_t& wrapped, size_t i)
+HWY_INLINE VW jitter (VW f, float* rates, float* phases, std::uint32_t* random, float speed, float depth, float base, float spread, VW rate, hn::Mask<DW> active, size_t i)
 {
     const DW dw;
+    const hn::RebindToUnsigned<DW> du;
     const VW one = hn::Set (dw, 1.0f);
     const VW oldPhase = hn::LoadU (dw, phases + i);
-    VW phase = hn::Add (oldPhase, hn::Div (hn::Mul (hn::Mul (hn::LoadU (dw, rates + i), hn::Set (dw, speed)), f), rate));
+    const VW oldRate = hn::LoadU (dw, rates + i);
+    VW phase = hn::Add (oldPhase, hn::Div (hn::Mul (hn::Mul (oldRate, hn::Set (dw, speed)), f), rate));
     f = hn::Add (f, hn::Mul (hn::Mul (hn::Set (dw, depth), f), fastSin (hn::Mul (hn::Set (dw, FastMath::twoPi), phase))));
     const auto wrap = hn::And (hn::Ge (phase, one), active);
     phase = hn::IfThenElse (wrap, hn::Sub (phase, one), phase);
     hn::StoreU (Masked ? hn::IfThenElse (active, phase, oldPhase) : phase, dw, phases + i);
-    wrapped |= maskBits (dw, wrap) << i;
+
+    // Without a branch: which lanes wrap is too irregular to predict.
+    const auto oldState = hn::LoadU (du, random + i);
+    const auto state = hn::IfThenElse (hn::RebindMask (du, wrap), hn::Mul (oldState, hn::Set (du, 16807u)), oldState);
+    // Scaling by 2^-31 is exact: the same value as dividing by 2^31.
+    const VW unit = hn::Mul (hn::ConvertTo (dw, hn::BitCast (hn::RebindToSigned<DW>(), hn::And (state, hn::Set (du, 0x7fffffffu)))),
+                             hn::Set (dw, 1.0f / 2147483648.0f));
+    hn::StoreU (hn::IfThenElse (wrap, hn::Add (hn::Set (dw, base), hn::Mul (hn::Set (dw, spread), unit)), oldRate), dw, rates + i);
+    hn::StoreU (state, du, random + i);
     return f;
 }
 
 /** The cutoff coefficients (the same operations in the same order as
     LadderCore::updateCoefficients) for one group of full-width float lanes. */
 template <bool Masked>
-HWY_INLINE void coefficients (const Job& job, const float* control, size_t i, hn::Mask<DW> active, float* ratioOut, std::uint32_t& wrapped1, std::uint32_t& wrapped2)
+HWY_INLINE void coefficients (const Job& job, const float* control, size_t i, hn::Mask<DW> active, float* ratioOut)
 {
     const DW dw;
     auto& L = *job.lanes;
@@ -257,8 +251,8 @@ HWY_INLINE void coefficients (const Job& job, const float* control, size_t i, hn
                     hn::Set (dw, 0.25f));
     f = hn::Min (hn::Max (f, hn::Zero (dw)), hn::Set (dw, job.sampleRate / 4.0f));
 
-    f = jitter<Masked> (f, L.jitterRate1, L.jitterPhase1, 0.4f, 0.0008f, rate, active, wrapped1, i);
-    f = jitter<Masked> (f, L.jitterRate2, L.jitterPhase2, 0.95f, 0.0016f, rate, active, wrapped2, i);
+    f = jitter<Masked> (f, L.jitterRate1, L.jitterPhase1, job.random, 0.4f, 0.0008f, 0.2f, 0.8f, rate, active, i);
+    f = jitter<Masked> (f, L.jitterRate2, L.jitterPhase2, job.random, 0.95f, 0.0016f, 0.02f, 3.8f, rate, active, i);
 
     f = hn::Max (f, hn::Zero (dw));
     const VW theta = hn::Mul (hn::Set (dw, FastMath::pi), hn::Min (hn::Div (f, rate), hn::Set (dw, 0.99f)));
@@ -308,20 +302,13 @@ HWY_INLINE void forEachFloatGroup (std::uint32_t queued, Fn&& fn)
     }
 }
 
-/** Coefficients and interpolators of one row, then the jitter rates its wrapped phases renew
-    (before the next row's coefficients read them). */
-/** Every row's cutoff coefficients, then the jitter rates its wrapped phases renew (before the
-    next row's coefficients read them). */
+/** Every row's cutoff coefficients, in order (a wrapped jitter phase renews its rate for the
+    next row). */
 HWY_INLINE void allCoefficients (const Job& job)
 {
     for (int row = 0; row < job.numRows; ++row)
-    {
-        std::uint32_t wrapped1 = 0, wrapped2 = 0;
         forEachFloatGroup (job.queuedRows[row], [&] (size_t i, hn::Mask<DW> active, auto masked)
-                           { coefficients<decltype (masked)::value> (job, job.control[row], i, active, job.ratio[row], wrapped1, wrapped2); });
-        if ((wrapped1 | wrapped2) != 0)
-            renewJitterRates (*job.lanes, job.random, wrapped1, wrapped2);
-    }
+                           { coefficients<decltype (masked)::value> (job, job.control[row], i, active, job.ratio[row]); });
 }
 
 /** A chain of all-pass cells (as runPath) whose states stay in registers while it runs over
