@@ -44,6 +44,34 @@ public:
         queued |= 1u << slot;
     }
 
+    /** Queues the voices in the bits at once, as queue would one by one: voice v's input left[v]
+        in slot v and, when stereo, right[v] in its right slot, each with cutoff control cv[v]. The
+        other slots' values are written too but stay unqueued. */
+    void queueVoices (std::uint32_t voices, const float* left, const float* right, const float* cv, float resonanceValue, bool stereo) noexcept
+    {
+        constexpr int half = numSlots / 2;
+        float* in = input[numRows];
+        float* c = control[numRows];
+        float* r = resonance[numRows];
+        for (int v = 0; v < half; ++v)
+        {
+            in[v] = left[v];
+            c[v] = cv[v];
+            r[v] = resonanceValue;
+        }
+        if (stereo)
+        {
+            for (int v = 0; v < half; ++v)
+            {
+                in[half + v] = right[v];
+                c[half + v] = cv[v];
+                r[half + v] = resonanceValue;
+            }
+            voices |= voices << half;
+        }
+        queued |= voices;
+    }
+
     /** Closes the open row (one base-rate sample); returns whether every row is now taken, so
         processRows must run before the next is queued. */
     bool endRow() noexcept

@@ -409,13 +409,7 @@ void VoiceLanes::mix (int row, const float* oscillatorOutputs, VoiceFilterBank& 
     const lumora_voice_lanes::MixJob job{ oscillatorOutputs, sounding, stereoRow, count, spread, left, right };
     HWY_DYNAMIC_DISPATCH (lumora_voice_lanes::Mix)
     (job);
-    for (std::uint32_t bits = sounding; bits != 0; bits &= bits - 1)
-    {
-        const int v = __builtin_ctz (bits);
-        filters.queue (v, left[v], cv[v], resonance);
-        if (stereoRow)
-            filters.queue (VoiceFilterBank::rightSlot (v), right[v], cv[v], resonance);
-    }
+    filters.queueVoices (sounding, left, right, cv, resonance, stereoRow);
     filtering[row] = sounding;
 }
 #endif
