@@ -512,6 +512,7 @@ void SynthEngine::renderSample (float& left, float& right) noexcept
 {
     left = 0.0f;
     right = 0.0f;
+    voiceManager->readCalibration();
     queueVoicesAndTickLfo (&left, &right);
     voiceManager->finishQueued();
     renderOutputStage (&left, &right, 1);
@@ -524,6 +525,7 @@ void SynthEngine::renderBlock (float* left, float* right, int numSamples) noexce
     // manager finish the queued samples first. The voices never read what the output
     // stage writes, and the output stage's settings change only between runs, so running the
     // stages one after another over the run changes nothing.
+    voiceManager->readCalibration();
     for (int i = 0; i < numSamples; ++i)
     {
         left[i] = 0.0f;

@@ -31,10 +31,8 @@ public:
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** The voice's own part of a sample, before the lanes run every voice's control side by side:
-        its calibration, and when it runs (ramp not silent, engine on) its note's expression stepped
-        and read. Returns whether it runs. */
-    bool prepareSample (const VoiceParameters& parameters, int row) noexcept
+    /** Takes the calibration for the samples that follow (the voice manager asks once per run). */
+    void readCalibration() noexcept
     {
         VoiceLanes& l = lanes;
         const int i = voiceIndex;
@@ -42,11 +40,25 @@ public:
         l.attackFactor[i] = t.attackFactor;
         l.decayFactor[i] = t.decayFactor;
         l.releaseFactor[i] = t.releaseFactor;
+        l.detuneOffset[i] = t.detuneOffset;
+        l.cutoffOffset[i] = t.cutoffOffset;
+        const auto gains = t.panGains.load();
+        l.panLeft[i] = gains.left;
+        l.panRight[i] = gains.right;
+    }
+
+    /** The voice's own part of a sample, before the lanes run every voice's control side by side:
+        when it runs (ramp not silent, engine on), its note's expression stepped and read. Returns
+        whether it runs. */
+    bool prepareSample (const VoiceParameters& parameters, int row) noexcept
+    {
         if (isSilent() || parameters.engineOff)
             return false;
 
         // Every read of the note's expression follows this voice's own step of it, as when two
         // voices share a note.
+        VoiceLanes& l = lanes;
+        const int i = voiceIndex;
         MpeNoteState& s = *noteState;
         s.advance();
         const float timbre = s.getTimbre(), notePressure = s.getPressure();
@@ -54,11 +66,6 @@ public:
         l.notePitchBend[i] = s.getPitch();
         l.expression[row][i] = notePressure + (timbre - notePressure) * settings.crossfade2;
         l.cutoffExpression[i] = notePressure + (timbre - notePressure) * settings.crossfade1;
-        l.detuneOffset[i] = t.detuneOffset;
-        l.cutoffOffset[i] = t.cutoffOffset;
-        const auto gains = t.panGains.load();
-        l.panLeft[row][i] = gains.left;
-        l.panRight[row][i] = gains.right;
         return true;
     }
 

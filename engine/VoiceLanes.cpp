@@ -111,8 +111,8 @@ static void Amplify (const Job& job)
         const VF ramp = hn::Load (df, L.ramp[r] + i);
         const VF outLeft = hn::Mul (hn::Mul (filteredLeft, value), ramp);
         const VF outRight = job.stereo ? hn::Mul (hn::Mul (filteredRight, ramp), value) : outLeft;
-        hn::Store (hn::IfThenElse (active, hn::Mul (outLeft, hn::Load (df, L.panLeft[r] + i)), zero), df, job.left + i);
-        hn::Store (hn::IfThenElse (active, hn::Mul (outRight, hn::Load (df, L.panRight[r] + i)), zero), df, job.right + i);
+        hn::Store (hn::IfThenElse (active, hn::Mul (outLeft, hn::Load (df, L.panLeft + i)), zero), df, job.left + i);
+        hn::Store (hn::IfThenElse (active, hn::Mul (outRight, hn::Load (df, L.panRight + i)), zero), df, job.right + i);
 
         const auto activeI = hn::RebindMask (di, active);
         hn::Store (hn::IfThenElse (active, value, hn::Load (df, L.gain + i)), df, L.gain + i);

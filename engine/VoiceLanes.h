@@ -45,14 +45,18 @@ struct VoiceLanes
     float smootherWeight = 1000.0f, smootherNorm = 1.0f / 1001.0f; // the bend and cutoff followers
     float rampRise = 700.0f / 44100.0f, rampFall = 640.0f / 44100.0f;
 
-    // This sample, from each awake voice's own part (its note's expression and its calibration).
-    alignas (64) float notePitchBend[width]; // the note's own pitch offset
-    alignas (64) float cutoffExpression[width];
+    // This run, each voice's calibration.
     alignas (64) float attackFactor[width];
     alignas (64) float decayFactor[width];
     alignas (64) float releaseFactor[width];
     alignas (64) float detuneOffset[width];
     alignas (64) float cutoffOffset[width];
+    alignas (64) float panLeft[width];
+    alignas (64) float panRight[width];
+
+    // This sample, from each running voice's own part: its note's expression.
+    alignas (64) float notePitchBend[width]; // the note's own pitch offset
+    alignas (64) float cutoffExpression[width];
 
     // This sample: each sounding voice's pitch, pulse width and filter control, and which voices
     // sound.
@@ -65,8 +69,6 @@ struct VoiceLanes
     alignas (64) float envelope[maxRows][width];
     alignas (64) float expression[maxRows][width];
     alignas (64) float ramp[maxRows][width];
-    alignas (64) float panLeft[maxRows][width];
-    alignas (64) float panRight[maxRows][width];
     std::uint32_t filtering[maxRows]; // voices whose filters ran in the row
     bool stereo[maxRows];
 

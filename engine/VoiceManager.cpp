@@ -202,8 +202,15 @@ void VoiceManager::beginBlock() noexcept
         voice->refreshRetuning();
 }
 
+void VoiceManager::readCalibration() noexcept
+{
+    for (auto& voice : voices)
+        voice->readCalibration();
+}
+
 bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
+    readCalibration();
     const bool any = queueVoices (&left, &right);
     finishQueued();
     return any;
