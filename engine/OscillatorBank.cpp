@@ -120,6 +120,7 @@ namespace lumora_oscillator_bank
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lumora_simd::HWY_NAMESPACE::bitsMask;
 using lumora_simd::HWY_NAMESPACE::maskBits;
 using lumora_simd::HWY_NAMESPACE::pow2;
 constexpr int size = OscillatorBank::size;
@@ -221,10 +222,7 @@ HWY_INLINE void processLanes (DF df, const Job& job)
         const std::uint32_t queuedBits = job.queued->group (i, n);
         if (queuedBits == 0)
             continue;
-        const std::uint64_t maskBytes = queuedBits;
-        std::uint8_t bytes[8];
-        std::memcpy (bytes, &maskBytes, sizeof (bytes));
-        const MF active = hn::LoadMaskBits (df, bytes);
+        const MF active = bitsMask (df, queuedBits);
 
         // The frequency only follows a changed pitch.
         const VF pitch = hn::Load (df, L.pitch + i);

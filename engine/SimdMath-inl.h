@@ -66,6 +66,16 @@ HWY_INLINE std::uint32_t maskBits (D d, hn::Mask<D> m)
     return bits;
 }
 
+/** The inverse of maskBits: bits from lane i on as a mask (bits past the vector are ignored). */
+template <class D>
+HWY_INLINE hn::Mask<D> bitsMask (D d, std::uint32_t bits, int i = 0)
+{
+    const std::uint64_t shifted = bits >> i;
+    std::uint8_t bytes[8];
+    std::memcpy (bytes, &shifted, sizeof (bytes));
+    return hn::LoadMaskBits (d, bytes);
+}
+
 /** Where a circular line is read at a distance behind its write position, and the sample before
     that, both wrapped into the line's length. */
 template <class VI>

@@ -93,6 +93,7 @@ namespace lumora_filter_bank
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lumora_simd::HWY_NAMESPACE::bitsMask;
 using lumora_simd::HWY_NAMESPACE::fastSin;
 using lumora_simd::HWY_NAMESPACE::maskBits;
 using lumora_simd::HWY_NAMESPACE::pow2;
@@ -200,16 +201,6 @@ HWY_INLINE std::uint32_t lowBits (size_t n) { return n >= 32 ? ~0u : (1u << n) -
 /** The queued bits of the group of n slots starting at slot i. */
 HWY_INLINE std::uint32_t groupBits (std::uint32_t queued, size_t i, size_t n) { return (queued >> i) & lowBits (n); }
 
-template <class D>
-HWY_INLINE hn::Mask<D> laneMask (D d, std::uint32_t queued, size_t i)
-{
-    // Bits past the group's lanes are ignored.
-    const std::uint64_t bits = queued >> i;
-    std::uint8_t bytes[8];
-    std::memcpy (bytes, &bits, sizeof (bytes));
-    return hn::LoadMaskBits (d, bytes);
-}
-
 /** One of the cutoff's two jitter sines: its phase advances with the cutoff f, which it then
     bends by depth. A wrapped phase draws its next rate, base + spread × a unit random number, from
     its slot's own generator (the first sine's draw before the second's, as one slot draws). */
@@ -284,22 +275,29 @@ struct Group
     VD g, k, r;
 };
 
+/** Runs fn (active, masked) for the float group at slot i if it has a queued slot; masked is
+    false when every lane of the group is queued, so the selects can be skipped. */
+template <class Fn>
+HWY_INLINE void withFloatGroup (std::uint32_t queued, size_t i, Fn&& fn)
+{
+    const DW dw;
+    const size_t nw = hn::Lanes (dw);
+    const std::uint32_t bits = groupBits (queued, i, nw);
+    if (bits == 0)
+        return;
+    if (bits == lowBits (nw))
+        fn (hn::FirstN (dw, nw), std::false_type{});
+    else
+        fn (bitsMask (dw, queued, (int) i), std::true_type{});
+}
+
 /** Runs fn (i, active, masked) for every float group of the row with a queued slot. */
 template <class Fn>
 HWY_INLINE void forEachFloatGroup (std::uint32_t queued, Fn&& fn)
 {
-    const DW dw;
-    const size_t nw = hn::Lanes (dw);
-    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
-    {
-        const std::uint32_t bits = groupBits (queued, i, nw);
-        if (bits == 0)
-            continue;
-        if (bits == lowBits (nw))
-            fn (i, hn::FirstN (dw, nw), std::false_type{});
-        else
-            fn (i, laneMask (dw, queued, i), std::true_type{});
-    }
+    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += hn::Lanes (DW()))
+        withFloatGroup (queued, i, [&] (hn::Mask<DW> active, auto masked) HWY_ATTR
+                        { fn (i, active, masked); });
 }
 
 /** Every row's cutoff coefficients, in order (a wrapped jitter phase renews its rate for the
@@ -316,7 +314,7 @@ HWY_INLINE void allCoefficients (const Job& job)
 template <int Cells>
 struct HeldPath
 {
-    VW a[Cells], x[Cells], y[Cells];
+    VW a[(size_t) Cells], x[(size_t) Cells], y[(size_t) Cells];
 
     HeldPath (const float* coefficients, float (*xs)[capacity], float (*ys)[capacity], size_t i)
     {
@@ -387,16 +385,8 @@ HWY_INLINE void allUpsampling (const Job& job, int first, std::uint32_t only)
             }
         };
         for (int row = first; row < job.numRows; ++row)
-        {
-            const std::uint32_t queued = job.queuedRows[row] & only;
-            const std::uint32_t bits = groupBits (queued, i, nw);
-            if (bits == 0)
-                continue;
-            if (bits == lowBits (nw))
-                rowStep (row, hn::FirstN (dw, nw), std::false_type{});
-            else
-                rowStep (row, laneMask (dw, queued, i), std::true_type{});
-        }
+            withFloatGroup (job.queuedRows[row] & only, i, [&] (hn::Mask<DW> active, auto masked) HWY_ATTR
+                            { rowStep (row, active, masked); });
         p0.store (L.up1x0, L.up1y0, i);
         p1.store (L.up1x1, L.up1y1, i);
         s0.store (L.up2x0, L.up2y0, i);
@@ -423,7 +413,7 @@ HWY_INLINE std::uint32_t back (const Job& job, int row, const float (*up)[capaci
         {
             auto& gr = groups[count++];
             gr.i = i;
-            gr.active = laneMask (dd, queued, i);
+            gr.active = bitsMask (dd, queued, (int) i);
             gr.st = Ladder{ hn::LoadU (dd, L.previous + i), hn::LoadU (dd, L.stage1 + i), hn::LoadU (dd, L.stage2 + i),
                             hn::LoadU (dd, L.stage3 + i), hn::LoadU (dd, L.stage4 + i) };
             gr.old = gr.st;

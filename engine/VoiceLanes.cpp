@@ -55,6 +55,8 @@ namespace lumora_voice_lanes
 namespace HWY_NAMESPACE
 {
 namespace hn = hwy::HWY_NAMESPACE;
+using lumora_simd::HWY_NAMESPACE::bitsMask;
+using lumora_simd::HWY_NAMESPACE::maskBits;
 
 /** The same operations, lane by lane, as a voice's amplifier: gain follower (reset on a change
     of mode, jump at a fresh note), gate or envelope level, ramp and calibration pan. */
@@ -73,10 +75,7 @@ static void Amplify (const Job& job)
 
     for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (df))
     {
-        const std::uint64_t bits = L.filtering[r] >> i;
-        std::uint8_t bytes[8];
-        std::memcpy (bytes, &bits, sizeof (bytes));
-        const auto active = hn::LoadMaskBits (df, bytes);
+        const auto active = bitsMask (df, L.filtering[r], i);
         if (hn::AllFalse (df, active))
             continue;
 
@@ -122,16 +121,6 @@ static void Amplify (const Job& job)
         hn::Store (hn::IfThenElse (activeI, hn::Zero (di), snapFlags), di, L.snapVolume + i);
     }
 }
-/** Bits of a voice mask as a lane mask, starting at lane i. */
-template <class D>
-HWY_INLINE hn::Mask<D> lanesOf (D d, std::uint32_t bits, int i)
-{
-    const std::uint64_t shifted = bits >> i;
-    std::uint8_t bytes[8];
-    std::memcpy (bytes, &shifted, sizeof (bytes));
-    return hn::LoadMaskBits (d, bytes);
-}
-
 /** The same operations, lane by lane, as each voice's envelope step (one division, whichever
     phase runs) and then its pitch, gate ramp and cutoff control. Lanes outside the masks keep
     their state. */
@@ -161,13 +150,13 @@ static void Control (const ControlJob& job)
         for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (dd))
         {
             auto state = hn::Load (di, L.envelopeState + i);
-            const auto awake = lanesOf (dd, job.awake, i);
-            const auto held = lanesOf (dd, job.held, i);
+            const auto awake = bitsMask (dd, job.awake, i);
+            const auto held = bitsMask (dd, job.held, i);
             // An idle envelope of a voice not held stays as it is.
             const auto steps = hn::And (awake, hn::Or (held, hn::RebindMask (dd, hn::Ne (state, idleState))));
             if (hn::AllFalse (dd, steps))
             {
-                envelopeRuns |= lumora_simd::HWY_NAMESPACE::maskBits (dd, hn::RebindMask (dd, hn::Ne (state, idleState))) << i;
+                envelopeRuns |= maskBits (dd, hn::RebindMask (dd, hn::Ne (state, idleState))) << i;
                 continue;
             }
             state = hn::IfThenElse (hn::RebindMask (di, hn::AndNot (held, steps)), releaseState, state);
@@ -209,7 +198,7 @@ static void Control (const ControlJob& job)
             hn::Store (level, dd, L.envelopeLevel + i);
             hn::Store (hn::IfThenElse (hn::RebindMask (di, steps), state, hn::Load (di, L.envelopeState + i)), di, L.envelopeState + i);
             hn::Store (hn::DemoteTo (df, hn::IfThenElseZero (steps, level)), df, envelope + i);
-            envelopeRuns |= lumora_simd::HWY_NAMESPACE::maskBits (dd, hn::RebindMask (dd, hn::Ne (hn::Load (di, L.envelopeState + i), idleState))) << i;
+            envelopeRuns |= maskBits (dd, hn::RebindMask (dd, hn::Ne (hn::Load (di, L.envelopeState + i), idleState))) << i;
         }
     }
 
@@ -234,10 +223,10 @@ static void Control (const ControlJob& job)
 
     for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (df))
     {
-        const auto running = lanesOf (df, job.running, i);
+        const auto running = bitsMask (df, job.running, i);
         if (hn::AllFalse (df, running))
             continue;
-        const auto held = lanesOf (df, job.held, i);
+        const auto held = bitsMask (df, job.held, i);
         const VF e = hn::Load (df, envelope + i);
 
         // Pitch in semitones.
@@ -286,7 +275,7 @@ static void Control (const ControlJob& job)
         }
         else
         {
-            active = lanesOf (df, envelopeRuns, i);
+            active = bitsMask (df, envelopeRuns, i);
             ramp = hn::IfThenElse (active, one, falling);
         }
 
