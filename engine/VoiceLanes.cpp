@@ -393,8 +393,9 @@ void VoiceLanes::amplify (int row, const VoiceFilterBank& filters, const Amplifi
 void VoiceLanes::mix (int row, const float* oscillatorOutputs, VoiceFilterBank& filters, int count, float spread, float resonance) noexcept
 {
     const bool stereoRow = stereo[row];
-    alignas (64) float left[width];
-    alignas (64) float right[width];
+    // The kernel skips vectors without a sounding voice; their lanes are queued unused, as zeros.
+    alignas (64) float left[width] = {};
+    alignas (64) float right[width] = {};
     const lumora_voice_lanes::MixJob job{ oscillatorOutputs, sounding, stereoRow, count, spread, left, right };
     HWY_DYNAMIC_DISPATCH (lumora_voice_lanes::Mix)
     (job);
