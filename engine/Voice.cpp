@@ -9,15 +9,6 @@
 #include "engine/KivRandom.h"
 #include "engine/VoiceFilterBank.h"
 
-namespace
-{
-float blend (const MpeNoteState& s, float crossfade) noexcept
-{
-    const float p = s.getPressure();
-    return p + (s.getTimbre() - p) * crossfade;
-}
-} // namespace
-
 Voice::Voice (int index, float rate, EngineState& state, OscillatorBank& oscillatorBank, VoiceFilterBank& filterBank, VoiceLanes& voiceLanes) noexcept
     : oscillators (seeded (oscillatorBank, index)),
       voiceIndex (index),
@@ -61,15 +52,13 @@ void Voice::setSampleRate (float rate) noexcept
     filters.setSampleRate (rate);
     filters.clear (slotLeft);
     filters.clear (slotRight);
-    lanes.setControlRate (rate);
+    lanes.setSampleRate (rate);
     lanes.envelopeState[voiceIndex] = Envelope::attack;
     lanes.envelopeLevel[voiceIndex] = 0.0;
     lanes.rampLevel[voiceIndex] = 0.0f;
     lanes.rampActive[voiceIndex] = 1;
-    glideRateScale = rate / 44100.0f;
     lanes.cutoff[voiceIndex] = 0.0f;
     lanes.bend[voiceIndex] = 0.0f;
-    lanes.sampleRate = rate;
     lanes.gain[voiceIndex] = 0.0f;
     lanes.setGainTime (voiceIndex, lanes.gainForMpe[voiceIndex] != 0 ? 800.0f : 4.0f);
 }
@@ -150,7 +139,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
                 const float timeFactor = engineState.portamentoTimeEnabled ? std::abs (glidePitch - target) * 0.05f : 1.0f;
                 const float p = engineState.portamentoIntensity;
                 const float t = (0.11f - 0.1f * p) * (0.11f - 0.1f * p);
-                lanes.glideStep[i] = (10000.0f * t * t * t + 0.0001f) * timeFactor / glideRateScale;
+                lanes.glideStep[i] = (10000.0f * t * t * t + 0.0001f) * timeFactor / (lanes.sampleRate / 44100.0f);
             }
             break;
     }

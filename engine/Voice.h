@@ -61,11 +61,10 @@ public:
         const int i = voiceIndex;
         MpeNoteState& s = *noteState;
         s.advance();
-        const float timbre = s.getTimbre(), notePressure = s.getPressure();
         const auto& settings = s.getSettings();
         l.notePitchBend[i] = s.getPitch();
-        l.expression[row][i] = notePressure + (timbre - notePressure) * settings.crossfade2;
-        l.cutoffExpression[i] = notePressure + (timbre - notePressure) * settings.crossfade1;
+        l.expression[row][i] = blend (s, settings.crossfade2);
+        l.cutoffExpression[i] = blend (s, settings.crossfade1);
         return true;
     }
 
@@ -108,6 +107,13 @@ public:
     VoiceTuning& getTuning() noexcept { return tuning; }
 
 private:
+    /** The note's pressure crossfaded towards its timbre. */
+    static float blend (const MpeNoteState& s, float crossfade) noexcept
+    {
+        const float p = s.getPressure();
+        return p + (s.getTimbre() - p) * crossfade;
+    }
+
     template <typename State>
     float cutoffTarget (const State& state) const noexcept;
 
@@ -129,7 +135,6 @@ private:
     VoiceLanes& lanes; // this voice's control and amplifier state is lane voiceIndex
     float& velocity;
     float& pressure;
-    float glideRateScale = 1.0f; // the rate / 44.1 kHz
     EngineState& engineState;
     VoiceTuning& tuning;
     int channel = 0;

@@ -216,10 +216,11 @@ static void Control (const ControlJob& job)
     const VF tiny = hn::Set (df, 1e-7f);
     const VF bendTarget = hn::Set (df, p.bendTarget);
     const auto& o = p.oscillator;
+    // Only the envelope mode's width differs by voice.
     const bool pulseWidthFollowsEnvelope = o.pulseOn && o.pwmAmount > 0.0f && o.pwmMode == 0;
-    float fixedWidth = 0.5f;
-    if (o.pulseOn && o.pwmAmount > 0.0f && o.pwmMode != 0)
-        fixedWidth = o.pwmMode == 1 ? 0.495f - 0.47f * o.pwmAmount : 0.495f - (0.245f * o.lfoTriangle + 0.245f) * o.pwmAmount;
+    const float fixedWidth = OscillatorBank::pulseWidth (0.0f, o);
+    const auto follow = [&] (VF value, VF target) HWY_ATTR
+    { return hn::IfThenElse (hn::Gt (hn::Abs (hn::Sub (target, value)), tiny), hn::Mul (hn::Add (hn::Mul (value, weight), target), norm), value); };
 
     for (int i = 0; i < VoiceLanes::width; i += (int) hn::Lanes (df))
     {
@@ -227,6 +228,9 @@ static void Control (const ControlJob& job)
         if (hn::AllFalse (df, running))
             continue;
         const auto held = bitsMask (df, job.held, i);
+        // The running voices' lanes take the new values; the others keep theirs.
+        const auto storeRunning = [&] (float* where, VF value) HWY_ATTR
+        { hn::Store (hn::IfThenElse (running, value, hn::Load (df, where)), df, where); };
         const VF e = hn::Load (df, envelope + i);
 
         // Pitch in semitones.
@@ -248,8 +252,7 @@ static void Control (const ControlJob& job)
             glide = hn::IfThenElse (hn::IsFinite (glide), moved, target);
         }
 
-        VF bend = hn::Load (df, L.bend + i);
-        bend = hn::IfThenElse (hn::Gt (hn::Abs (hn::Sub (bendTarget, bend)), tiny), hn::Mul (hn::Add (hn::Mul (bend, weight), bendTarget), norm), bend);
+        const VF bend = follow (hn::Load (df, L.bend + i), bendTarget);
         const VF base = hn::Mul (hn::Add (hn::Add (glide, bend), hn::Load (df, L.detuneOffset + i)), hn::Load (df, L.driftPitch + i));
 
         const VF pressure = hn::Load (df, L.pressure + i);
@@ -257,12 +260,12 @@ static void Control (const ControlJob& job)
         const VF vibrato = hn::Mul (hn::Set (df, 6.0f), hn::Add (hn::Mul (hn::Set (df, p.wheelVibrato), hn::Add (hn::Add (x2, hn::Set (df, p.modWheel)), pressure)), hn::Set (df, p.lfoVibrato)));
         VF pitch = hn::Add (hn::Add (hn::Add (hn::Add (base, hn::Set (df, p.fineTune)), hn::Set (df, p.octaveShift)), hn::Set (df, p.transpose)), vibrato);
         pitch = hn::IfThenElse (hn::IsFinite (pitch), pitch, hn::Set (df, 60.0f));
-        hn::Store (hn::IfThenElse (running, pitch, hn::Load (df, L.pitch + i)), df, L.pitch + i);
+        storeRunning (L.pitch + i, pitch);
 
         const VF width = pulseWidthFollowsEnvelope
             ? hn::Sub (hn::Set (df, 0.495f), hn::Mul (hn::Mul (hn::Set (df, 0.49f), e), hn::Set (df, o.pwmAmount)))
             : hn::Set (df, fixedWidth);
-        hn::Store (hn::IfThenElse (running, width, hn::Load (df, L.pulseWidth + i)), df, L.pulseWidth + i);
+        storeRunning (L.pulseWidth + i, width);
 
         // Gate ramp.
         VF ramp = hn::Load (df, L.rampLevel + i);
@@ -284,23 +287,22 @@ static void Control (const ControlJob& job)
         if (! p.mpeEnabled)
             cutoffTarget = hn::Add (cutoffTarget, hn::Add (pressure, hn::Set (df, p.pitchWheel)));
         cutoffTarget = hn::Add (hn::Mul (cutoffTarget, hn::Set (df, p.benderToFilter)), hn::Set (df, p.filterCutoff));
-        VF cutoff = hn::Load (df, L.cutoff + i);
-        cutoff = hn::IfThenElse (hn::Gt (hn::Abs (hn::Sub (cutoffTarget, cutoff)), tiny), hn::Mul (hn::Add (hn::Mul (cutoff, weight), cutoffTarget), norm), cutoff);
+        const VF cutoff = follow (hn::Load (df, L.cutoff + i), cutoffTarget);
         const VF envelopeAmount = hn::Mul (hn::Set (df, p.envelopeSign),
                                            hn::Mul (hn::Add (hn::Mul (hn::Set (df, p.velocityToEnvelope), hn::Load (df, L.velocity + i)), hn::Set (df, p.filterEnvelopeAmount)), e));
         const VF keyFollow = hn::Div (hn::Mul (hn::Set (df, p.filterKeyFollow), hn::Sub (glide, hn::Set (df, 60.0f))), hn::Set (df, 180.0f));
         const VF cv = hn::Add (hn::Add (hn::Add (hn::Add (cutoff, hn::Load (df, L.cutoffOffset + i)), hn::Set (df, p.lfoCutoff)), keyFollow), envelopeAmount);
         // A non-finite control value must never reach the ladder's states.
-        hn::Store (hn::IfThenElse (running, hn::IfThenElse (hn::IsFinite (cv), cv, zero), hn::Load (df, L.cv + i)), df, L.cv + i);
+        storeRunning (L.cv + i, hn::IfThenElse (hn::IsFinite (cv), cv, zero));
 
-        hn::Store (hn::IfThenElse (running, glide, hn::Load (df, L.glidePitch + i)), df, L.glidePitch + i);
-        hn::Store (hn::IfThenElse (running, bend, hn::Load (df, L.bend + i)), df, L.bend + i);
-        hn::Store (hn::IfThenElse (running, cutoff, hn::Load (df, L.cutoff + i)), df, L.cutoff + i);
-        hn::Store (hn::IfThenElse (running, ramp, hn::Load (df, L.rampLevel + i)), df, L.rampLevel + i);
+        storeRunning (L.glidePitch + i, glide);
+        storeRunning (L.bend + i, bend);
+        storeRunning (L.cutoff + i, cutoff);
+        storeRunning (L.rampLevel + i, ramp);
         const auto activeFlag = hn::IfThenElse (hn::RebindMask (di, active), hn::Set (di, 1), hn::Zero (di));
         hn::Store (hn::IfThenElse (hn::RebindMask (di, running), activeFlag, hn::Load (di, L.rampActive + i)), di, L.rampActive + i);
-        hn::Store (hn::IfThenElse (running, e, hn::Load (df, L.envelope[r] + i)), df, L.envelope[r] + i);
-        hn::Store (hn::IfThenElse (running, ramp, hn::Load (df, L.ramp[r] + i)), df, L.ramp[r] + i);
+        storeRunning (L.envelope[r] + i, e);
+        storeRunning (L.ramp[r] + i, ramp);
     }
 }
 /** The same operations, lane by lane, as a voice's mix: the main oscillator alone, or with the
@@ -352,17 +354,18 @@ HWY_EXPORT (Mix);
 VoiceLanes::VoiceLanes() noexcept
 {
     std::memset (this, 0, sizeof (*this));
-    sampleRate = 44100.0f;
-    setControlRate (sampleRate);
+    setSampleRate (44100.0f);
     for (int v = 0; v < width; ++v)
         setGainTime (v, 4.0f);
 }
 
-void VoiceLanes::setControlRate (float rate) noexcept
+void VoiceLanes::setSampleRate (float rate) noexcept
 {
+    sampleRate = rate;
     envelopeTimeScale = 3.5f * rate;
-    smootherWeight = 1000.0f * rate / 44100.0f;
-    smootherNorm = 1.0f / (smootherWeight + 1.0f);
+    const auto smoother = follower (1000.0f, rate);
+    smootherWeight = smoother.weight;
+    smootherNorm = smoother.norm;
     rampRise = 700.0f / rate;
     rampFall = 640.0f / rate;
 }
@@ -376,16 +379,16 @@ void VoiceLanes::control (int row, const VoiceParameters& parameters, const Cont
 
 void VoiceLanes::setGainTime (int voice, float timeAt44k) noexcept
 {
-    gainWeight[voice] = timeAt44k * sampleRate / 44100.0f;
-    gainNorm[voice] = 1.0f / (gainWeight[voice] + 1.0f);
+    const auto gainFollower = follower (timeAt44k, sampleRate);
+    gainWeight[voice] = gainFollower.weight;
+    gainNorm[voice] = gainFollower.norm;
 }
 
 void VoiceLanes::amplify (int row, const VoiceFilterBank& filters, const Amplifiers& settings, float* left, float* right) noexcept
 {
-    const float time = settings.mpe ? 800.0f : 4.0f;
-    const float weight = time * sampleRate / 44100.0f;
+    const auto mpeFollower = follower (settings.mpe ? 800.0f : 4.0f, sampleRate);
     const lumora_voice_lanes::Job job{ this, filters.outputRow (row), row, settings.mpe, settings.vcaMode, stereo[row],
-                                       settings.velocityToVolume, weight, 1.0f / (weight + 1.0f), left, right };
+                                       settings.velocityToVolume, mpeFollower.weight, mpeFollower.norm, left, right };
     HWY_DYNAMIC_DISPATCH (lumora_voice_lanes::Amplify)
     (job);
 }

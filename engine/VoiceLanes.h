@@ -6,10 +6,10 @@
 #include "engine/VoiceFilterBank.h"
 #include "engine/VoiceParameters.h"
 
-/** The voices' amplifier state and what their first parts hand the amplifiers, one lane per voice,
-    so the amplifiers of all voices run side by side in SIMD lanes. Rows follow the filter bank's:
-    a sample's values wait in its row until its filters have run. Audio thread only, except the
-    set-up calls of the voices. */
+/** The voices' per-sample state, one lane per voice, so their control parts (envelope, glide,
+    pitch, gate ramp, cutoff control), mixes and amplifiers run side by side in SIMD lanes. Rows
+    follow the filter bank's: a sample's values for the amplifiers wait in its row until its
+    filters have run. Audio thread only, except the set-up calls of the voices. */
 struct VoiceLanes
 {
     static constexpr int width = 16; // 12 voices, padded to whole vectors
@@ -23,7 +23,7 @@ struct VoiceLanes
     alignas (64) float pressure[width];
     alignas (64) std::int32_t gainForMpe[width]; // 1 where the follower has the MPE time
     alignas (64) std::int32_t snapVolume[width]; // 1 where the next sample jumps to its gain
-    float sampleRate = 44100.0f;
+    float sampleRate;
 
     // Control state: each voice's envelope (its level in double), glide, bend and cutoff
     // smoothers, gate ramp, note pitch and drift factors.
@@ -41,9 +41,9 @@ struct VoiceLanes
     alignas (64) float driftAttack[width];
     alignas (64) float driftDecay[width];
     alignas (64) float driftRelease[width];
-    float envelopeTimeScale = 3.5f * 44100.0f;
-    float smootherWeight = 1000.0f, smootherNorm = 1.0f / 1001.0f; // the bend and cutoff followers
-    float rampRise = 700.0f / 44100.0f, rampFall = 640.0f / 44100.0f;
+    float envelopeTimeScale;
+    float smootherWeight, smootherNorm; // the bend and cutoff followers
+    float rampRise, rampFall;
 
     // This run, each voice's calibration.
     alignas (64) float attackFactor[width];
@@ -63,7 +63,7 @@ struct VoiceLanes
     alignas (64) float pitch[width];
     alignas (64) float pulseWidth[width];
     alignas (64) float cv[width];
-    std::uint32_t sounding = 0;
+    std::uint32_t sounding;
 
     // Per row, from each sounding voice's first part.
     alignas (64) float envelope[maxRows][width];
@@ -72,15 +72,29 @@ struct VoiceLanes
     std::uint32_t filtering[maxRows]; // voices whose filters ran in the row
     bool stereo[maxRows];
 
+    /** Everything zero, at 44.1 kHz. */
     VoiceLanes() noexcept;
 
-    /** The control state's rate: ramp steps and follower weights (the voices reset their lanes). */
-    void setControlRate (float rate) noexcept;
+    /** The rate and what follows from it for every lane: envelope time scale, ramp steps and the
+        bend and cutoff followers (each voice resets its own lane's state). */
+    void setSampleRate (float rate) noexcept;
+
+    /** A one-pole follower's weight and norm for a time in samples at 44.1 kHz, at a rate. */
+    struct Follower
+    {
+        float weight, norm;
+    };
+    static Follower follower (float timeAt44k, float rate) noexcept
+    {
+        const float weight = timeAt44k * rate / 44100.0f;
+        return { weight, 1.0f / (weight + 1.0f) };
+    }
 
     /** One sample of every awake voice's control part, side by side: envelopes for the awake
         voices; then, for the running ones (awake, ramp not silent, engine on), glide, bend,
         pitch, pulse width, gate ramp and cutoff control. The running voices sound in this row.
-        The voices' own parts have filled this sample's note and calibration values first. */
+        The voices have filled their calibration (once per run) and this sample's note
+        expression first. */
     struct Control
     {
         std::uint32_t awake, held, running;

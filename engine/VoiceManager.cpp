@@ -8,11 +8,11 @@
 VoiceManager::VoiceManager (EngineState& state, float sampleRate)
     : oscillators (std::make_unique<OscillatorBank> (sampleRate)),
       filters (std::make_unique<VoiceFilterBank>()),
-      amplifiers (std::make_unique<VoiceLanes>()),
+      lanes (std::make_unique<VoiceLanes>()),
       engineState (state)
 {
     for (int i = 0; i < numVoices; ++i)
-        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *oscillators, *filters, *amplifiers);
+        voices[(std::size_t) i] = std::make_unique<Voice> (i, sampleRate, state, *oscillators, *filters, *lanes);
     voicesInUse = numVoices;
     setSampleRate (sampleRate);
 }
@@ -235,7 +235,7 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
     row.parameters.readFrom (engineState);
     row.left = left;
     row.right = right;
-    amplifiers->stereo[index] = row.parameters.unisonVoices >= 2;
+    lanes->stereo[index] = row.parameters.unisonVoices >= 2;
     std::uint32_t held = 0, running = 0;
     for (std::uint32_t bits = awake; bits != 0; bits &= bits - 1)
     {
@@ -246,12 +246,12 @@ bool VoiceManager::queueVoices (float* left, float* right) noexcept
         if (voice.prepareSample (row.parameters, index))
             running |= 1u << v;
     }
-    amplifiers->control (index, row.parameters, { awake, held, running });
+    lanes->control (index, row.parameters, { awake, held, running });
     const int unison = row.parameters.unisonVoices;
     const int count = unison >= 2 ? std::min (unison, Voice::numUnisonOscillators) : 0;
-    oscillators->queueVoices (amplifiers->sounding, amplifiers->pitch, amplifiers->pulseWidth, count, row.parameters.unisonDetune);
+    oscillators->queueVoices (lanes->sounding, lanes->pitch, lanes->pulseWidth, count, row.parameters.unisonDetune);
     oscillators->process (row.parameters.oscillator);
-    amplifiers->mix (index, oscillators->outputs(), *filters, count, row.parameters.unisonSpread, row.parameters.resonance);
+    lanes->mix (index, oscillators->outputs(), *filters, count, row.parameters.unisonSpread, row.parameters.resonance);
     if (filters->endRow())
         finishQueued();
     return held != 0;
@@ -271,9 +271,9 @@ void VoiceManager::finishQueued() noexcept
         const auto& row = rows[(std::size_t) r];
         alignas (64) float outLeft[VoiceLanes::width];
         alignas (64) float outRight[VoiceLanes::width];
-        amplifiers->amplify (r, *filters, { row.parameters.mpeEnabled, row.parameters.vcaMode, row.parameters.velocityToVolume }, outLeft, outRight);
+        lanes->amplify (r, *filters, { row.parameters.mpeEnabled, row.parameters.vcaMode, row.parameters.velocityToVolume }, outLeft, outRight);
         float sumLeft = *row.left, sumRight = *row.right;
-        for (std::uint32_t bits = amplifiers->filtering[r]; bits != 0; bits &= bits - 1)
+        for (std::uint32_t bits = lanes->filtering[r]; bits != 0; bits &= bits - 1)
         {
             const int v = __builtin_ctz (bits);
             sumLeft += outLeft[v];

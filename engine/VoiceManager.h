@@ -79,7 +79,7 @@ private:
 
     std::unique_ptr<OscillatorBank> oscillators;
     std::unique_ptr<VoiceFilterBank> filters;
-    std::unique_ptr<VoiceLanes> amplifiers;
+    std::unique_ptr<VoiceLanes> lanes; // every voice's per-sample state, one lane each
 
     // Per queued sample (a row of the filter bank): its parameters and destination.
     struct Row

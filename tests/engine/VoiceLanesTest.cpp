@@ -26,7 +26,7 @@ TEST (VoiceLanes, ControlStepsEveryEnvelopeExactlyAsOneEnvelopeDoes)
                                     {
         SCOPED_TRACE (target);
         auto lanes = std::make_unique<VoiceLanes>();
-        lanes->setControlRate (rate);
+        lanes->setSampleRate (rate);
         std::array<Envelope, numVoices> reference;
         for (int v = 0; v < numVoices; ++v)
         {
@@ -89,7 +89,7 @@ TEST (VoiceLanes, ControlStepsEveryEnvelopeExactlyAsOneEnvelopeDoes)
 TEST (VoiceLanes, OnlyRunningVoicesMoveTheirPitchRampAndCutoff)
 {
     auto lanes = std::make_unique<VoiceLanes>();
-    lanes->setControlRate (rate);
+    lanes->setSampleRate (rate);
     for (int v = 0; v < numVoices; ++v)
     {
         lanes->driftPitch[v] = lanes->driftAttack[v] = lanes->driftDecay[v] = lanes->driftRelease[v] = 1.0f;
