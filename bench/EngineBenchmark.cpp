@@ -9,7 +9,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
 
-#include "engine/Chorus.h"
 #include "engine/DelayEngine.h"
 #include "engine/KivRandom.h"
 #include "engine/ReverbEngine.h"
@@ -102,68 +101,11 @@ void renderEngine (benchmark::State& benchState)
     benchState.counters["realTimeFactor"] = benchmark::Counter (seconds, benchmark::Counter::kIsRate);
     benchState.SetItemsProcessed (benchState.iterations() * blockSize);
 }
-
-/** One effect alone on a stereo noise-like signal, one second of audio per iteration. */
-template <typename Effect>
-void renderEffect (benchmark::State& state, Effect&& effect)
-{
-    juce::ScopedNoDenormals noDenormals;
-    constexpr int secondOfAudio = 48000;
-    juce::Random random (1);
-    float l = 0.0f, r = 0.0f;
-    for (auto _ : state)
-    {
-        for (int i = 0; i < secondOfAudio; ++i)
-        {
-            l = 0.5f * random.nextFloat() - 0.25f + 0.5f * l;
-            r = -l;
-            effect (l, r);
-        }
-        benchmark::DoNotOptimize (l);
-    }
-    state.counters["realTimeFactor"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
-}
-
-void chorusBothModes (benchmark::State& state)
-{
-    Chorus chorus (48000.0f);
-    renderEffect (state, [&] (float& l, float& r)
-                  { chorus.processSample (l, r, true, true); });
-}
-
-void delayHalfMix (benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    AudioProcessorDummy processor;
-    Params params (processor);
-    DelayEngine delay (params);
-    delay.prepare (48000.0f);
-    delay.parameterChanged (ParameterIds::delayDryWet, 0.5f);
-    delay.parameterChanged (ParameterIds::delayFeedback, 0.8f);
-    renderEffect (state, [&] (float& l, float& r)
-                  { delay.processSample (l, r); });
-}
-
-void reverbHalfMix (benchmark::State& state)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    AudioProcessorDummy processor;
-    Params params (processor);
-    ReverbEngine reverb (params);
-    reverb.prepare (48000.0f);
-    reverb.parameterChanged (ParameterIds::reverbDryWet, 0.5f);
-    reverb.parameterChanged (ParameterIds::reverbSize, 0.9f);
-    renderEffect (state, [&] (float& l, float& r)
-                  { reverb.processSample (l, r); });
-}
 } // namespace
 
 BENCHMARK (renderEngine)
     ->Apply (engineCases)
     ->Unit (benchmark::kMillisecond)
     ->MeasureProcessCPUTime();
-BENCHMARK (chorusBothModes)->Unit (benchmark::kMillisecond);
-BENCHMARK (delayHalfMix)->Unit (benchmark::kMillisecond);
-BENCHMARK (reverbHalfMix)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

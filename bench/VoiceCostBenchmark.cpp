@@ -46,9 +46,9 @@ void filterOneVoiceAtATime (benchmark::State& state)
     perVoiceSample (state);
 }
 
-/** state.range (0) filters side by side (24: twelve unison voices, both sides), coefficients
-    included; time per sample of all of them. */
-void filterLanes (benchmark::State& state)
+/** state.range (0) filters side by side, rowsPerRun samples queued before they run; the time is
+    for all of them. */
+void runFilterBank (benchmark::State& state, int rowsPerRun)
 {
     const int sounding = (int) state.range (0);
     juce::ScopedNoDenormals noDenormals;
@@ -58,28 +58,7 @@ void filterLanes (benchmark::State& state)
     int n = 0;
     for (auto _ : state)
     {
-        for (int v = 0; v < sounding; ++v)
-            bank->queue (v, input (n++), 0.5f, 0.5f);
-        bank->process();
-        benchmark::DoNotOptimize (bank->output (0));
-    }
-    perVoiceSample (state);
-    state.SetLabel (VoiceFilterBank::simdTargetName());
-}
-
-/** The same, sixteen samples queued before they run, as a run of the engine queues them (the
-    time is for all sixteen). */
-void filterRows (benchmark::State& state)
-{
-    const int sounding = (int) state.range (0);
-    juce::ScopedNoDenormals noDenormals;
-    auto bank = std::make_unique<VoiceFilterBank>();
-    bank->setSampleRate (rate);
-    KivRandom::seed (1u);
-    int n = 0;
-    for (auto _ : state)
-    {
-        for (int row = 0; row < VoiceFilterBank::maxRows; ++row)
+        for (int row = 0; row < rowsPerRun; ++row)
         {
             for (int v = 0; v < sounding; ++v)
                 bank->queue (v, input (n++), 0.5f, 0.5f);
@@ -91,6 +70,14 @@ void filterRows (benchmark::State& state)
     perVoiceSample (state);
     state.SetLabel (VoiceFilterBank::simdTargetName());
 }
+
+/** One sample of state.range (0) filters side by side (24: twelve unison voices, both sides),
+    coefficients included. */
+void filterLanes (benchmark::State& state) { runFilterBank (state, 1); }
+
+/** The same, sixteen samples queued before they run, as a run of the engine queues them (the
+    time is for all sixteen). */
+void filterRows (benchmark::State& state) { runFilterBank (state, VoiceFilterBank::maxRows); }
 
 /** Coefficients alone, one filter at a time (part of filterOneVoiceAtATime). */
 void filterCoefficients (benchmark::State& state)

@@ -65,12 +65,9 @@ void ReverbEngine::setSampleRate (float sampleRate)
 void ReverbEngine::processBlock (float* left, float* right, int numSamples) noexcept
 {
     // A parameter that another thread changes during the run takes effect with the next run.
-    const float wet = wetGain.load (std::memory_order_relaxed);
-    if (wet == 0.0f || algorithm == nullptr)
+    const float wet = beginRun();
+    if (wet == 0.0f)
         return;
-
-    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
-        algorithm->clearLines();
 
     const auto settings = currentSettings();
     const float dry = dryGain.load (std::memory_order_relaxed);
@@ -89,6 +86,16 @@ void ReverbEngine::processBlock (float* left, float* right, int numSamples) noex
     }
 }
 
+float ReverbEngine::beginRun() noexcept
+{
+    const float wet = wetGain.load (std::memory_order_relaxed);
+    if (wet == 0.0f || algorithm == nullptr)
+        return 0.0f;
+    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
+        algorithm->clearLines();
+    return wet;
+}
+
 ReverbAlgorithm::Settings ReverbEngine::currentSettings() const noexcept
 {
     ReverbAlgorithm::Settings settings;
@@ -104,12 +111,9 @@ ReverbAlgorithm::Settings ReverbEngine::currentSettings() const noexcept
 
 void ReverbEngine::processSample (float& left, float& right) noexcept
 {
-    const float wet = wetGain.load (std::memory_order_relaxed);
-    if (wet == 0.0f || algorithm == nullptr)
+    const float wet = beginRun();
+    if (wet == 0.0f)
         return;
-
-    if (clearRequest.load (std::memory_order_relaxed) && clearRequest.exchange (false, std::memory_order_relaxed))
-        algorithm->clearLines();
 
     const auto settings = currentSettings();
     float wetLeft, wetRight;

@@ -47,6 +47,10 @@ public:
 private:
     ReverbAlgorithm::Settings currentSettings() const noexcept;
 
+    /** Before a sample or a run: the wet gain it uses, or 0 when the reverb is silent and nothing
+        runs; a pending clear is done first. */
+    float beginRun() noexcept;
+
     std::atomic<float> preDelay{ 0.0f };
     std::atomic<float> decay{ 0.03f };
     std::atomic<float> lowPassAmount{ 1.0f };

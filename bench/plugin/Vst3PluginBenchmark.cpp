@@ -3,6 +3,7 @@
 #include "../EngineCases.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <juce_events/juce_events.h>
 
@@ -47,25 +48,18 @@ void wholePlugin (benchmark::State& state)
 
     // The patch and the notes the engine's benchmark plays, so the two figures differ only by what
     // the plug-in adds.
-    bool found = setParameter (*plugin, "max voices", 1.0f);
-    found = setParameter (*plugin, "portamento mode", 0.0f) && found;
-    found = setParameter (*plugin, "dco saw enabled", 1.0f) && found;
-    found = setParameter (*plugin, "dco pulse enabled", 1.0f) && found;
-    found = setParameter (*plugin, "dco sub osc enabled", 1.0f) && found;
-    found = setParameter (*plugin, "dco noise volume", 0.2f) && found;
-    found = setParameter (*plugin, "filter resonance", 0.5f) && found;
-    found = setParameter (*plugin, "Unisono Voices", unison) && found;
-    if (effects)
+    struct Setting
     {
-        found = setParameter (*plugin, "chorus 1", 1.0f) && found;
-        found = setParameter (*plugin, "chorus 2", 1.0f) && found;
-        found = setParameter (*plugin, "FX Delay Dry / Wet", 0.5f) && found;
-        found = setParameter (*plugin, "FX Delay Time", 0.4f) && found;
-        found = setParameter (*plugin, "FX Delay Feedback", 0.6f) && found;
-        found = setParameter (*plugin, "FX Reverb Dry / Wet", 0.5f) && found;
-        found = setParameter (*plugin, "FX Reverb Size", 0.9f) && found;
-    }
-    found = setParameter (*plugin, "sustain", 1.0f) && found;
+        const char* name;
+        float value;
+    };
+    std::vector<Setting> patch{ { "max voices", 1.0f }, { "portamento mode", 0.0f }, { "dco saw enabled", 1.0f }, { "dco pulse enabled", 1.0f }, { "dco sub osc enabled", 1.0f }, { "dco noise volume", 0.2f }, { "filter resonance", 0.5f }, { "Unisono Voices", unison } };
+    if (effects)
+        patch.insert (patch.end(), { { "chorus 1", 1.0f }, { "chorus 2", 1.0f }, { "FX Delay Dry / Wet", 0.5f }, { "FX Delay Time", 0.4f }, { "FX Delay Feedback", 0.6f }, { "FX Reverb Dry / Wet", 0.5f }, { "FX Reverb Size", 0.9f } });
+    patch.push_back ({ "sustain", 1.0f });
+    bool found = true;
+    for (const auto& setting : patch)
+        found = setParameter (*plugin, setting.name, setting.value) && found;
 
     if (! found)
     {
