@@ -170,70 +170,44 @@ void DelayEngine::DelayLine::clear() noexcept
     lowPass1 = lowPass2 = dcLastInput = dcLastOutput = 0.0f;
 }
 
-namespace
+inline void DelayEngine::LineState::process (float* data, float& signal, float targetTime, float feedback, float dry, float wet) noexcept
 {
-/** One sample of one side in place: the dry signal at the dry gain plus the echo at the wet gain.
-    For a line itself (one sample) or for a copy of its moving parts in locals (a run). */
-template <typename Line>
-inline void processLineSample (Line& line, float* data, float& signal, float targetTime, float feedback, float dry, float wet) noexcept
-{
-    const int length = line.length;
-    if (std::abs ((double) targetTime - line.currentTime) > 1.0e-7)
+    if (std::abs ((double) targetTime - currentTime) > 1.0e-7)
     {
-        line.currentTime = (line.currentTime * line.smootherSteps + (double) targetTime) * line.smootherCoefficient;
-        line.offset = std::clamp (static_cast<int> ((double) (length - 1) * line.currentTime), 0, length - 1);
+        currentTime = (currentTime * smootherSteps + (double) targetTime) * smootherCoefficient;
+        offset = std::clamp (static_cast<int> ((double) (length - 1) * currentTime), 0, length - 1);
     }
 
-    int readPosition = line.writePosition - line.offset;
+    int readPosition = writePosition - offset;
     if (readPosition < 0)
         readPosition += length;
     float delayed = data[readPosition];
-    if (line.writtenSinceClear < length)
+    if (writtenSinceClear < length)
     {
         // The newest sample is one back, the oldest (offset 0) a whole line back.
-        if (! (line.offset >= 1 && line.offset <= line.writtenSinceClear))
+        if (! (offset >= 1 && offset <= writtenSinceClear))
             delayed = 0.0f;
-        ++line.writtenSinceClear;
+        ++writtenSinceClear;
     }
 
     const float u = feedback * delayed + 0.2f * signal;
-    line.lowPass1 += line.toneCoefficient * (u - line.lowPass1);
-    const float previousLowPass2 = line.lowPass2;
-    line.lowPass2 = 0.875f * line.lowPass1 + 0.125f * line.lowPass2;
+    lowPass1 += toneCoefficient * (u - lowPass1);
+    const float previousLowPass2 = lowPass2;
+    lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
 
-    const float out = line.dcPole * line.dcLastOutput + line.lowPass2 - previousLowPass2;
-    line.dcLastOutput = out;
-    line.dcLastInput = line.lowPass2;
+    const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
+    dcLastOutput = out;
+    dcLastInput = lowPass2;
 
     // Soft clip: about the identity for small signals, bounded by 1.
     const float a = std::abs (2.0f * out);
     const float c = (a + 3.0f) * a + 6.0f;
-    data[line.writePosition] = 2.0f * out * c / (c * a + 12.0f);
-    if (++line.writePosition == length)
-        line.writePosition = 0;
+    data[writePosition] = 2.0f * out * c / (c * a + 12.0f);
+    if (++writePosition == length)
+        writePosition = 0;
 
     signal = signal * dry + 5.0f * delayed * wet;
 }
-
-/** A line's moving parts in locals over a run: the line's stores could otherwise alias them and
-    force a reload every sample. */
-struct RunningLine
-{
-    int length;
-    int writePosition;
-    int offset;
-    int writtenSinceClear;
-    double currentTime;
-    double smootherSteps;
-    double smootherCoefficient;
-    float toneCoefficient;
-    float dcPole;
-    float lowPass1;
-    float lowPass2;
-    float dcLastOutput;
-    float dcLastInput;
-};
-} // namespace
 
 void DelayEngine::processLines (float* left, float* right, int numSamples, float dry, float wet) noexcept
 {
@@ -242,43 +216,25 @@ void DelayEngine::processLines (float* left, float* right, int numSamples, float
     const float feedbackLeft = feedbacks[0].load (std::memory_order_relaxed);
     const float feedbackRight = feedbacks[1].load (std::memory_order_relaxed);
 
-    if (numSamples == 1)
+    if (numSamples == 1) // a copy of the state would cost more than the sample
     {
-        processLineSample (lines[0], lines[0].buffer.data(), *left, timeLeft, feedbackLeft, dry, wet);
-        processLineSample (lines[1], lines[1].buffer.data(), *right, timeRight, feedbackRight, dry, wet);
+        lines[0].process (lines[0].buffer.data(), *left, timeLeft, feedbackLeft, dry, wet);
+        lines[1].process (lines[1].buffer.data(), *right, timeRight, feedbackRight, dry, wet);
         return;
     }
 
-    const auto start = [] (const DelayLine& line)
-    {
-        return RunningLine{ line.length, line.writePosition, line.offset, line.writtenSinceClear,
-                            line.currentTime, line.smootherSteps, line.smootherCoefficient, line.toneCoefficient,
-                            line.dcPole, line.lowPass1, line.lowPass2, line.dcLastOutput, line.dcLastInput };
-    };
-    const auto finish = [] (const RunningLine& running, DelayLine& line)
-    {
-        line.writePosition = running.writePosition;
-        line.offset = running.offset;
-        line.writtenSinceClear = running.writtenSinceClear;
-        line.currentTime = running.currentTime;
-        line.lowPass1 = running.lowPass1;
-        line.lowPass2 = running.lowPass2;
-        line.dcLastOutput = running.dcLastOutput;
-        line.dcLastInput = running.dcLastInput;
-    };
-
     // Both sides in one loop, so their serial chains overlap.
-    auto l = start (lines[0]);
-    auto r = start (lines[1]);
+    LineState l = lines[0];
+    LineState r = lines[1];
     float* const leftData = lines[0].buffer.data();
     float* const rightData = lines[1].buffer.data();
     for (int i = 0; i < numSamples; ++i)
     {
-        processLineSample (l, leftData, left[i], timeLeft, feedbackLeft, dry, wet);
-        processLineSample (r, rightData, right[i], timeRight, feedbackRight, dry, wet);
+        l.process (leftData, left[i], timeLeft, feedbackLeft, dry, wet);
+        r.process (rightData, right[i], timeRight, feedbackRight, dry, wet);
     }
-    finish (l, lines[0]);
-    finish (r, lines[1]);
+    static_cast<LineState&> (lines[0]) = l;
+    static_cast<LineState&> (lines[1]) = r;
 }
 
 void DelayEngine::processBlock (float* left, float* right, int numSamples) noexcept

@@ -55,9 +55,10 @@ public:
     float getLineSampleRate() const noexcept { return lines[0].sampleRate; }
 
 private:
-    struct DelayLine
+    /** A line's state apart from its samples: plain values, so a run can work on a copy of them in
+        locals (the line's stores to its samples could otherwise alias them). */
+    struct LineState
     {
-        std::vector<float> buffer;
         int length = 0; // of the buffer
         int offset = 0; // read distance for currentTime
         int writePosition = 0;
@@ -73,6 +74,15 @@ private:
         float dcPole = 1.0f;
         float dcLastInput = 0.0f;
         float dcLastOutput = 0.0f;
+
+        /** One sample in place: the dry signal at the dry gain plus the echo at the wet gain; data
+            is the line's samples. */
+        void process (float* data, float& signal, float targetTime, float feedback, float dry, float wet) noexcept;
+    };
+
+    struct DelayLine : LineState
+    {
+        std::vector<float> buffer;
 
         void build (float rate);
         void setTone (float toneValue) noexcept;
