@@ -483,16 +483,9 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
 
         for (int i = 0; i < count; ++i)
         {
-            const float* const out = run.combOut + i * combLanes;
-            float sumLeft = 0.0f;
-            float sumRight = 0.0f;
-            for (int k = 0; k < numCombs; ++k)
-            {
-                sumLeft += out[k];
-                sumRight += out[numCombs + k];
-            }
-            run.sumLeft[i] = run.xLeft[i] = sumLeft;
-            run.sumRight[i] = run.xRight[i] = sumRight;
+            sumCombs (run.combOut + i * combLanes, run.sumLeft[i], run.sumRight[i]);
+            run.xLeft[i] = run.sumLeft[i];
+            run.xRight[i] = run.sumRight[i];
         }
 
         std::int32_t positions[2 * numAllPasses];
@@ -516,18 +509,27 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
     }
 }
 
+void ReverbAlgorithm::sumCombs (const float* out, float& left, float& right) noexcept
+{
+    // In locals: the results may alias the outputs.
+    float sumLeft = 0.0f;
+    float sumRight = 0.0f;
+    for (int k = 0; k < numCombs; ++k)
+    {
+        sumLeft += out[k];
+        sumRight += out[numCombs + k];
+    }
+    left = sumLeft;
+    right = sumRight;
+}
+
 void ReverbAlgorithm::processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
 {
     const float toned = preDelayAndTone (left, right, settings);
     runCombs (settings, &toned, combs.out, 1);
 
-    float sumLeft = 0.0f;
-    float sumRight = 0.0f;
-    for (int k = 0; k < numCombs; ++k)
-    {
-        sumLeft += combs.out[k];
-        sumRight += combs.out[numCombs + k];
-    }
+    float sumLeft, sumRight;
+    sumCombs (combs.out, sumLeft, sumRight);
     // The chains, left and right side by side. Memory not written since a clear reads as silence.
     float xLeft = sumLeft;
     float xRight = sumRight;

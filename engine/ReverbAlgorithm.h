@@ -109,6 +109,8 @@ private:
     float preDelayAndTone (float left, float right, const Settings& settings) noexcept;
     void preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples, const Settings& settings) noexcept;
     void runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept;
+    /** One sample's comb outputs summed, left and right, in comb order. */
+    static void sumCombs (const float* out, float& left, float& right) noexcept;
     void processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
 
     /** Samples a run goes through each stage at a time. */
