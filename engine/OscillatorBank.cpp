@@ -13,7 +13,6 @@
 #include "engine/KivRandom.h"
 
 #include <algorithm>
-#include <cstring>
 
 #ifndef LUMORA_OSCILLATOR_BANK_ONCE
     #define LUMORA_OSCILLATOR_BANK_ONCE
@@ -343,8 +342,6 @@ HWY_EXPORT (CurrentTarget);
 
 OscillatorBank::OscillatorBank (float rate) noexcept
 {
-    std::memset (&lanes, 0, sizeof (lanes));
-    std::memset (out, 0, sizeof (out));
     for (int l = 0; l < size; ++l)
     {
         lanes.random[l] = 16807u;
@@ -427,11 +424,7 @@ void OscillatorBank::queueVoices (std::uint32_t voices, const float* pitch, cons
     HWY_DYNAMIC_DISPATCH (lumora_oscillator_bank::QueueVoices)
     (job);
     for (int j = 0; j <= count; ++j)
-    {
-        const auto bits = (unsigned __int128) voices << lane (0, j);
-        queued.word[0] |= (std::uint64_t) bits;
-        queued.word[1] |= (std::uint64_t) (bits >> 64);
-    }
+        queued.add (voices, lane (0, j));
 }
 
 void OscillatorBank::process (const VoiceParameters::Oscillator& settings) noexcept

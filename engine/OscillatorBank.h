@@ -26,6 +26,15 @@ public:
         std::uint64_t word[2] = {};
 
         void set (int lane) noexcept { word[lane >> 6] |= std::uint64_t (1) << (lane & 63); }
+
+        /** Adds bits (at most 32) as lanes first, first + 1 and so on. */
+        void add (std::uint32_t bits, int first) noexcept
+        {
+            const int shift = first & 63;
+            word[first >> 6] |= std::uint64_t (bits) << shift;
+            if (shift > 32 && (first >> 6) == 0)
+                word[1] |= std::uint64_t (bits) >> (64 - shift);
+        }
         bool any() const noexcept { return (word[0] | word[1]) != 0; }
 
         /** The n (at most 32) bits from lane first on, first a multiple of n. */
@@ -104,7 +113,7 @@ public:
     };
 
 private:
-    Lanes lanes;
-    alignas (64) float out[size + 16]; // room for a vector read from the last voice's lane
+    Lanes lanes{}; // everything zero to start with
+    alignas (64) float out[size + 16]{}; // room for a vector read from the last voice's lane
     LaneBits queued;
 };
