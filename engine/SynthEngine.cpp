@@ -510,12 +510,7 @@ void SynthEngine::releaseAllNotes()
 
 void SynthEngine::renderSample (float& left, float& right) noexcept
 {
-    left = 0.0f;
-    right = 0.0f;
-    voiceManager->readCalibration();
-    queueVoicesAndTickLfo (&left, &right);
-    voiceManager->finishQueued();
-    renderOutputStage (&left, &right, 1);
+    renderBlock (&left, &right, 1);
 }
 
 void SynthEngine::renderBlock (float* left, float* right, int numSamples) noexcept
