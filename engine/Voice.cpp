@@ -88,6 +88,7 @@ void Voice::noteOn (int newChannel, int newNote, int noteStateIndex, bool legato
 {
     auto& notes = *engineState.mpeNotes;
     noteState = &notes[(std::size_t) std::clamp (noteStateIndex, 0, (int) notes.size() - 1)];
+    expressionResting = false;
     channel = newChannel;
     const int i = voiceIndex;
 

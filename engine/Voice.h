@@ -45,6 +45,17 @@ public:
         const auto gains = t.panGains.load();
         l.panLeft[i] = gains.left;
         l.panRight[i] = gains.right;
+
+        // Targets change only between runs, so a note's expression at rest now stays at rest for
+        // the run (a note start inside it clears this): its values are read once, not stepped.
+        const MpeNoteState& s = *noteState;
+        expressionResting = s.isAtRest();
+        if (expressionResting)
+        {
+            l.notePitchBend[i] = s.getPitch();
+            l.cutoffExpression[i] = blend (s, s.getSettings().crossfade1);
+            restingExpression = blend (s, s.getSettings().crossfade2);
+        }
     }
 
     /** The voice's own part of a sample, before the lanes run every voice's control side by side:
@@ -59,6 +70,11 @@ public:
         // voices share a note.
         VoiceLanes& l = lanes;
         const int i = voiceIndex;
+        if (expressionResting)
+        {
+            l.expression[row][i] = restingExpression;
+            return true;
+        }
         MpeNoteState& s = *noteState;
         s.advance();
         const auto& settings = s.getSettings();
@@ -140,4 +156,6 @@ private:
     int channel = 0;
     int note = 60;
     MpeNoteState* noteState;
+    bool expressionResting = false; // for this run, or until a note starts
+    float restingExpression = 0.0f;
 };

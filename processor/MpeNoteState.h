@@ -26,6 +26,14 @@ public:
         pitch = (pitch * pitchWeight + pitchTarget) * pitchCoef;
     }
 
+    /** A step would change nothing: both smoothers sit on their targets and the pitch on its
+        smoothing's fixed point. Stays true until a target, the rate or a note start changes it. */
+    bool isAtRest() const noexcept
+    {
+        return timbre.value == timbreTarget && pressure.value == pressureTarget
+            && (pitch * pitchWeight + pitchTarget) * pitchCoef == pitch;
+    }
+
     /** Start of a note: rise and fall from the settings, every value and target back to 0, and
         the setters write through to the smoothed values until endNoteSetup(). */
     void beginNoteSetup() noexcept;

@@ -14,6 +14,7 @@ namespace
 constexpr double rate = 48000.0;
 
 MidiMessage noteOn (int channel, int note, int velocity = 100) { return MidiMessage::noteOn (channel, note, (juce::uint8) velocity); }
+MidiMessage cc (int channel, int controller, int value) { return MidiMessage::controllerEvent (channel, controller, value); }
 
 /** A processor with MPE switched on by its parameter and the switch carried out by a first block. */
 TestCore makeMpeCore (float benderAmount = 0.0f)
@@ -177,6 +178,29 @@ TEST (KivCoreMpe, NoteExpressionEventsDriveTheNoteRecordOnlyWithMpeOn)
     const auto notFinite = expression (Caps::tuning, 60, std::numeric_limits<double>::quiet_NaN());
     core->handleDirectEvent (notFinite.header, 0);
     EXPECT_FLOAT_EQ ((float) mpe.getNote (60).pitchTarget, -1.0f);
+}
+
+TEST (KivCoreMpe, MovingAndRestingExpressionRenderTheSameInAnyBlockSize)
+{
+    // Pressure, timbre and per-note bend glide and come to rest; a note retriggered while its
+    // last voice still releases shares its record.
+    const Timeline expression = { { 0, noteOn (2, 60) }, { 0, noteOn (3, 64) }, { 900, MidiMessage::channelPressureChange (2, 110) }, { 1300, cc (3, 74, 100) }, { 2100, MidiMessage::pitchWheel (2, memberBend (1.5f)) }, { 5000, MidiMessage::noteOff (2, 60) }, { 5600, noteOn (4, 60) }, { 6400, MidiMessage::channelPressureChange (4, 40) }, { 9000, MidiMessage::noteOff (3, 64) }, { 12000, MidiMessage::noteOff (4, 60) } };
+    const Timeline notesOnly = { { 0, noteOn (2, 60) }, { 0, noteOn (3, 64) }, { 5000, MidiMessage::noteOff (2, 60) }, { 5600, noteOn (4, 60) }, { 9000, MidiMessage::noteOff (3, 64) }, { 12000, MidiMessage::noteOff (4, 60) } };
+    const auto renderWith = [] (const Timeline& events, int blockSize)
+    {
+        auto core = makeMpeCore (0.5f);
+        setParameter (*core, ParameterIds::controlbenderfilter, 1.0f);
+        setParameter (*core, ParameterIds::controlvelocityvolume, 1.0f);
+        return render (*core, events, 16000, blockSize);
+    };
+    const auto expected = renderWith (expression, 4096);
+    EXPECT_NE (expected.left, renderWith (notesOnly, 4096).left) << "the expression must be heard";
+    for (int blockSize : { 1, 17, 512 })
+    {
+        const auto out = renderWith (expression, blockSize);
+        EXPECT_EQ (out.left, expected.left) << "block size " << blockSize;
+        EXPECT_EQ (out.right, expected.right) << "block size " << blockSize;
+    }
 }
 
 TEST (KivCoreMpe, EditorSwitchSetsTheParameter)
