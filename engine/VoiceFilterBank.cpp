@@ -64,6 +64,7 @@ struct Job
     std::uint32_t* random; // each slot's own generator for its jitter rates
     Row* ratio;            // per row: the ladder's cutoff coefficient
     Row (*up)[4];          // per row: the four oversampled inputs
+    Row (*down)[4];        // per row: the four ladder outputs
     float sampleRate;
     const Coefficients* coefficients;
 };
@@ -106,23 +107,6 @@ using MF = hn::Mask<DF>;
 using DW = hn::ScalableTag<float>;
 using VW = hn::Vec<DW>;
 constexpr int capacity = VoiceFilterBank::capacity;
-
-/** A chain of all-pass cells in series, each out = x + a (v - y). With Masked, lanes outside the
-    mask keep their state; a full group skips the selects. */
-template <int Cells, bool Masked, class D>
-HWY_INLINE hn::Vec<D> runPath (D d, hn::Vec<D> v, const float* a, float (*x)[capacity], float (*y)[capacity], size_t i, hn::Mask<D> active)
-{
-    for (int c = 0; c < Cells; ++c)
-    {
-        const auto xc = hn::LoadU (d, x[c] + i);
-        const auto yc = hn::LoadU (d, y[c] + i);
-        const auto o = hn::Add (xc, hn::Mul (hn::Set (d, a[c]), hn::Sub (v, yc)));
-        hn::StoreU (Masked ? hn::IfThenElse (active, v, xc) : v, d, x[c] + i);
-        hn::StoreU (Masked ? hn::IfThenElse (active, o, yc) : o, d, y[c] + i);
-        v = o;
-    }
-    return v;
-}
 
 struct Ladder
 {
@@ -250,22 +234,6 @@ HWY_INLINE void coefficients (const Job& job, const float* control, size_t i, hn
     hn::StoreU (hn::Div (fastSin (theta), fastSin (hn::Add (theta, hn::Set (dw, FastMath::pi * 0.5f)))), dw, ratioOut + i);
 }
 
-/** The two decimators for one group of full-width float lanes. */
-template <bool Masked>
-HWY_INLINE void downsampling (const Job& job, size_t i, hn::Mask<DW> active, float (*o)[capacity], float* out, std::uint32_t& nonFinite)
-{
-    const DW dw;
-    auto& L = *job.lanes;
-    const auto& c = *job.coefficients;
-    const VW half = hn::Set (dw, 0.5f);
-    const VW o0 = hn::LoadU (dw, o[0] + i), o1 = hn::LoadU (dw, o[1] + i), o2 = hn::LoadU (dw, o[2] + i), o3 = hn::LoadU (dw, o[3] + i);
-    const VW d0 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o1, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o0, c.sharp1, L.down1x1, L.down1y1, i, active)));
-    const VW d1 = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::sharpCells, Masked> (dw, o3, c.sharp0, L.down1x0, L.down1y0, i, active), runPath<VoiceFilterBank::sharpCells, Masked> (dw, o2, c.sharp1, L.down1x1, L.down1y1, i, active)));
-    const VW y = hn::Mul (half, hn::Add (runPath<VoiceFilterBank::upCells, Masked> (dw, d1, c.up0, L.down2x0, L.down2y0, i, active), runPath<VoiceFilterBank::upCells, Masked> (dw, d0, c.up1, L.down2x1, L.down2y1, i, active)));
-    hn::StoreU (y, dw, out + i);
-    nonFinite |= maskBits (dw, hn::AndNot (hn::IsFinite (y), active)) << i;
-}
-
 /** One group of double lanes between the ladder steps of a sample. */
 struct Group
 {
@@ -309,8 +277,9 @@ HWY_INLINE void allCoefficients (const Job& job)
                            { coefficients<decltype (masked)::value> (job, job.control[row], i, active, job.ratio[row]); });
 }
 
-/** A chain of all-pass cells (as runPath) whose states stay in registers while it runs over
-    many rows, instead of going through memory at every row. */
+/** A chain of all-pass cells in series, each out = x + a (v - y), whose states stay in registers
+    while it runs over many rows. With Masked, lanes outside the mask keep their state; a full
+    group skips the selects. */
 template <int Cells>
 struct HeldPath
 {
@@ -394,14 +363,16 @@ HWY_INLINE void allUpsampling (const Job& job, int first, std::uint32_t only)
     }
 }
 
-/** The ladder steps and decimators of one row; returns the slots whose output is not finite. */
-HWY_INLINE std::uint32_t back (const Job& job, int row, const float (*up)[capacity], const float* ratio)
+/** The ladder steps of one row for the slots queued in it and in only; their outputs go to down. */
+HWY_INLINE void ladderRow (const Job& job, int row, std::uint32_t only)
 {
     const DD dd;
     const DF df;
     auto& L = *job.lanes;
-    const std::uint32_t queued = job.queuedRows[row];
-    alignas (64) float down[4][capacity];
+    const std::uint32_t queued = job.queuedRows[row] & only;
+    const Row* up = job.up[row];
+    Row* down = job.down[row];
+    const float* ratio = job.ratio[row];
 
     // Each step runs for every group before the next, so the groups' long dependency chains
     // overlap in the processor.
@@ -439,36 +410,84 @@ HWY_INLINE std::uint32_t back (const Job& job, int row, const float (*up)[capaci
         hn::StoreU (hn::IfThenElse (gr.active, gr.st.s3, gr.old.s3), dd, L.stage3 + i);
         hn::StoreU (hn::IfThenElse (gr.active, gr.st.s4, gr.old.s4), dd, L.stage4 + i);
     }
-
-    std::uint32_t nonFinite = 0;
-    forEachFloatGroup (queued, [&] (size_t i, hn::Mask<DW> active, auto masked)
-                       { downsampling<decltype (masked)::value> (job, i, active, down, job.out[row], nonFinite); });
-    return nonFinite;
 }
 
-/** The rows stage by stage, each stage over every row, so the long chains of different rows'
-    coefficients overlap in the processor, and so do one row's decimators and the next row's
-    ladder. The stages share no state but what a non-finite output clears; then the cleared slots'
-    interpolators run the later rows again from their cleared states. */
+/** The decimators of the slots in only, for rows first and on: group by group, each over all its
+    rows with its cells' states in registers. Outputs of lanes outside a row stay as they are;
+    nonFinite[row] gains the slots whose output is not finite. */
+HWY_INLINE void allDownsampling (const Job& job, int first, std::uint32_t only, std::uint32_t* nonFinite)
+{
+    const DW dw;
+    const size_t nw = hn::Lanes (dw);
+    auto& L = *job.lanes;
+    const auto& c = *job.coefficients;
+    const VW half = hn::Set (dw, 0.5f);
+    for (size_t i = 0; i < (size_t) VoiceFilterBank::numSlots; i += nw)
+    {
+        std::uint32_t touched = 0;
+        for (int row = first; row < job.numRows; ++row)
+            touched |= groupBits (job.queuedRows[row] & only, i, nw);
+        if (touched == 0)
+            continue;
+
+        HeldPath<VoiceFilterBank::sharpCells> s0 (c.sharp0, L.down1x0, L.down1y0, i), s1 (c.sharp1, L.down1x1, L.down1y1, i);
+        HeldPath<VoiceFilterBank::upCells> p0 (c.up0, L.down2x0, L.down2y0, i), p1 (c.up1, L.down2x1, L.down2y1, i);
+        const auto rowStep = [&] (int row, hn::Mask<DW> active, auto masked) HWY_ATTR
+        {
+            constexpr bool m = decltype (masked)::value;
+            const Row* o = job.down[row];
+            const VW o0 = hn::LoadU (dw, o[0] + i), o1 = hn::LoadU (dw, o[1] + i), o2 = hn::LoadU (dw, o[2] + i), o3 = hn::LoadU (dw, o[3] + i);
+            const VW d0 = hn::Mul (half, hn::Add (s0.template run<m> (o1, active), s1.template run<m> (o0, active)));
+            const VW d1 = hn::Mul (half, hn::Add (s0.template run<m> (o3, active), s1.template run<m> (o2, active)));
+            const VW y = hn::Mul (half, hn::Add (p0.template run<m> (d1, active), p1.template run<m> (d0, active)));
+            float* where = job.out[row] + i;
+            hn::StoreU (m ? hn::IfThenElse (active, y, hn::LoadU (dw, where)) : y, dw, where);
+            nonFinite[row] |= maskBits (dw, hn::AndNot (hn::IsFinite (y), active)) << i;
+        };
+        for (int row = first; row < job.numRows; ++row)
+            withFloatGroup (job.queuedRows[row] & only, i, [&] (hn::Mask<DW> active, auto masked) HWY_ATTR
+                            { rowStep (row, active, masked); });
+        s0.store (L.down1x0, L.down1y0, i);
+        s1.store (L.down1x1, L.down1y1, i);
+        p0.store (L.down2x0, L.down2y0, i);
+        p1.store (L.down2x1, L.down2y1, i);
+    }
+}
+
+/** The rows stage by stage, each stage over every row, so the long chains of different rows
+    overlap in the processor. The stages share no state but what a non-finite output clears; then
+    the cleared slots' interpolators, ladders and decimators run the later rows again from their
+    cleared states, as if each row had run alone. */
 static void ProcessRows (const Job& job)
 {
     allCoefficients (job);
     allUpsampling (job, 0, ~0u);
     for (int row = 0; row < job.numRows; ++row)
+        if (job.queuedRows[row] != 0)
+            ladderRow (job, row, ~0u);
+    std::uint32_t nonFinite[VoiceFilterBank::maxRows] = {};
+    allDownsampling (job, 0, ~0u, nonFinite);
+
+    for (int row = 0; row < job.numRows; ++row)
     {
-        if (job.queuedRows[row] == 0)
+        const std::uint32_t cleared = nonFinite[row];
+        if (cleared == 0)
             continue;
-        if (const std::uint32_t nonFinite = back (job, row, job.up[row], job.ratio[row]); nonFinite != 0)
+        // A non-finite output clears its filter, as a single filter does.
+        for (std::uint32_t bits = cleared; bits != 0; bits &= bits - 1)
         {
-            // A non-finite output clears its filter, as a single filter does.
-            for (std::uint32_t bits = nonFinite; bits != 0; bits &= bits - 1)
-            {
-                const int slot = __builtin_ctz (bits);
-                clearSlot (*job.lanes, slot);
-                job.out[row][slot] = 0.0f;
-            }
-            allUpsampling (job, row + 1, nonFinite);
+            const int slot = __builtin_ctz (bits);
+            clearSlot (*job.lanes, slot);
+            job.out[row][slot] = 0.0f;
         }
+        allUpsampling (job, row + 1, cleared);
+        for (int later = row + 1; later < job.numRows; ++later)
+        {
+            nonFinite[later] &= ~cleared;
+            if ((job.queuedRows[later] & cleared) != 0)
+                ladderRow (job, later, cleared);
+        }
+        allDownsampling (job, row + 1, cleared, nonFinite);
     }
 }
 
@@ -489,6 +508,8 @@ VoiceFilterBank::VoiceFilterBank() noexcept
     std::memset (input, 0, sizeof (input));
     std::memset (queuedRows, 0, sizeof (queuedRows));
     std::memset (out, 0, sizeof (out));
+    std::memset (up, 0, sizeof (up));
+    std::memset (down, 0, sizeof (down));
     std::memset (control, 0, sizeof (control));
     std::memset (resonance, 0, sizeof (resonance));
     std::memset (&lanes, 0, sizeof (lanes));
@@ -526,7 +547,7 @@ void VoiceFilterBank::processRows() noexcept
     if (numRows == 0)
         return;
 
-    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, queuedRows, numRows, random, ratio, up, sampleRate,
+    const lumora_filter_bank::Job job{ &lanes, input, control, resonance, out, queuedRows, numRows, random, ratio, up, down, sampleRate,
                                        &lumora_filter_bank::coefficients() };
     const auto run = HWY_DYNAMIC_DISPATCH (lumora_filter_bank::ProcessRows);
     run (job);

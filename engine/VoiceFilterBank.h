@@ -126,6 +126,7 @@ private:
     // Between the stages of processRows.
     alignas (64) float ratio[maxRows][capacity];
     alignas (64) float up[maxRows][4][capacity];
+    alignas (64) float down[maxRows][4][capacity];
     std::uint32_t random[capacity];
     float sampleRate = 44100.0f;
     Lanes lanes;
