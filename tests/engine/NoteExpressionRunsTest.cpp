@@ -1,19 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <array>
 #include <functional>
-#include <memory>
 #include <vector>
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
-#include "engine/KivRandom.h"
-#include "engine/SynthEngine.h"
-#include "processor/AudioProcessorDummy.h"
-#include "processor/MpeNoteState.h"
 #include "processor/ParameterIds.h"
-#include "processor/Params.h"
-#include "processor/PresetSelectorInterface.h"
+#include "support/EngineHarness.h"
 
 namespace ids = ParameterIds;
 
@@ -22,39 +13,19 @@ namespace ids = ParameterIds;
 // moves a voice from a resting note to a moving one inside a run.
 namespace
 {
-struct NoPresets : PresetSelectorInterface
+/** The default sound with the arpeggiator stepping fast and the expression reaching pitch and
+    cutoff. */
+struct Rig : EngineHarness
 {
-    juce::String getPresetsDirectory() override { return {}; }
-    juce::String getCurrentPresetPath() override { return {}; }
-    void loadPreset (juce::String, juce::String, juce::String) override {}
-};
-
-/** An engine with its own note records, built from the same random seed. */
-struct Rig
-{
-    static constexpr float rate = 48000.0f;
-    AudioProcessorDummy processor;
-    Params params{ processor };
-    NoPresets presets;
-    MidiOutBuffer midiOut;
-    std::array<MpeNoteState, 128> notes;
-    std::unique_ptr<SynthEngine> engine;
-
-    Rig()
+    Rig() : EngineHarness (48000.0f, false)
     {
-        KivRandom::seed (99u);
-        for (auto& n : notes)
-            n.setSampleRate (rate);
-        engine = std::make_unique<SynthEngine> (params, presets, midiOut, notes, rate);
-        params.forEachParameter ([this] (const juce::String& id, juce::AudioParameterFloat& p)
-                                 { engine->parameterChanged (id, p.get()); });
-        engine->parameterChanged (ids::maxpoly, 11.0f);
-        engine->parameterChanged (ids::arpenabled, 1.0f);
-        engine->parameterChanged (ids::arpsyncenabled, 0.0f);
-        engine->parameterChanged (ids::arprate, 1.0f); // 25 steps a second, most inside runs
-        engine->parameterChanged (ids::voicehold, 1.0f);
-        engine->parameterChanged (ids::controlbenderfilter, 1.0f);
-        engine->parameterChanged (ids::controlbenderdco, 1.0f);
+        set (ids::maxpoly, 11.0f);
+        set (ids::arpenabled, 1.0f);
+        set (ids::arpsyncenabled, 0.0f);
+        set (ids::arprate, 1.0f); // 25 steps a second, most inside runs
+        set (ids::voicehold, 1.0f);
+        set (ids::controlbenderfilter, 1.0f);
+        set (ids::controlbenderdco, 1.0f);
     }
 };
 
@@ -94,13 +65,13 @@ TEST (NoteExpressionRuns, RunsGiveWhatSamplesGiveWhileTheArpeggiatorMovesVoicesB
     for (int k = 1; k < 12; ++k)
         events.push_back ({ k * 1500, [k] (Rig& r)
                             {
-                                r.notes[64].setPitchTarget (k % 2 == 0 ? 0.8f : -0.5f);
-                                r.notes[64].setTimbreTarget (0.1f * (float) k);
+                                r.mpeNotes[64].setPitchTarget (k % 2 == 0 ? 0.8f : -0.5f);
+                                r.mpeNotes[64].setTimbreTarget (0.1f * (float) k);
                             } });
     events.push_back ({ 9000, [] (Rig& r)
-                        { r.notes[60].setPressureTarget (0.9f); } });
+                        { r.mpeNotes[60].setPressureTarget (0.9f); } });
     events.push_back ({ 14000, [] (Rig& r)
-                        { r.notes[60].releaseTargets(); } });
+                        { r.mpeNotes[60].releaseTargets(); } });
     constexpr int total = 24000;
 
     const auto bySample = render (events, total, false);
