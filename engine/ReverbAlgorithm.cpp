@@ -29,8 +29,11 @@ struct CombJob
     float base;  // of the read position, as a fraction of the line
     float depth; // of the modulation
     float feedback;
-    const float* input; // per sample: the toned pre-delay output every comb takes in
-    float* out;         // per sample: combLanes signed comb outputs
+    const float* input;     // per sample: the toned pre-delay output every comb takes in
+    float* out;             // per sample: combLanes signed comb outputs
+    std::int32_t* distance; // scratch: per sample, combLanes read distances
+    float* fraction;        // scratch: per sample, combLanes read fractions
+    float* written;         // scratch: per sample, combLanes values for the lines
     int numSamples;
     int writtenSinceClear; // the same for the whole run
 };
@@ -74,18 +77,28 @@ using lumora_simd::HWY_NAMESPACE::readPositions;
 /** A run of samples of every comb: modulator step, interpolated read, damped feedback write. Lanes
     do the scalar network's operations in its order, so every lane's result is the scalar one; a
     comb touches only its own line and modulator, so each group of lanes may run the whole run
-    before the next group starts. */
+    before the next group starts.
+
+    The modulators go first, over the whole run: they never read the lines. When every comb of a
+    group reads at least a run's length behind its write position, no read of the run sees the
+    run's own writes, so all reads go before all writes and the writes become one contiguous copy
+    per line instead of a scatter per sample. The idle lanes past the combs are not written then;
+    nothing reads their outputs. */
 void ProcessCombs (const CombJob& job)
 {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype (df)> di;
     constexpr int count = ReverbAlgorithm::combLanes;
+    constexpr int used = 2 * ReverbAlgorithm::numCombs;
     const int n = (int) hn::Lanes (df);
     auto& lanes = *job.lanes;
     // Locals, so the stores (which may alias anything) do not make the loop reload them.
     float* const memory = job.memory;
     const float* const input = job.input;
     float* const out = job.out;
+    std::int32_t* const distances = job.distance;
+    float* const fractions = job.fraction;
+    float* const writes = job.written;
     const int numSamples = job.numSamples;
 
     const auto one = hn::Set (df, 1.0f);
@@ -108,10 +121,10 @@ void ProcessCombs (const CombJob& job)
         const auto length = hn::LoadU (di, lanes.length + i);
         const auto lastIndex = hn::Sub (length, oneI);
         const auto offset = hn::LoadU (di, lanes.offset + i);
+        const auto usedLanes = hn::FirstN (di, (size_t) std::max (0, used - i));
         auto value = hn::LoadU (df, lanes.modulatorValue + i);
         auto increment = hn::LoadU (df, lanes.modulatorIncrement + i);
-        auto state = hn::LoadU (df, lanes.state + i);
-        auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
+        auto shortest = hn::Set (di, std::numeric_limits<std::int32_t>::max());
 
         for (int s = 0; s < numSamples; ++s)
         {
@@ -128,28 +141,71 @@ void ProcessCombs (const CombJob& job)
             const auto position = hn::Max (hn::Add (hn::Mul (lengthMinus2, hn::Add (base, swing)), one), one);
             // position >= 1, so truncation is the floor.
             const auto whole = hn::ConvertTo (di, position);
-            const auto fraction = hn::Sub (position, hn::ConvertTo (df, whole));
-
             const auto distance = hn::Min (whole, lastIndex);
+            hn::StoreU (distance, di, distances + s * count + i);
+            hn::StoreU (hn::Sub (position, hn::ConvertTo (df, whole)), df, fractions + s * count + i);
+            shortest = hn::Min (shortest, distance);
+        }
+        hn::StoreU (value, df, lanes.modulatorValue + i);
+
+        const bool apart = hn::AllFalse (di, hn::And (usedLanes, hn::Lt (shortest, hn::Set (di, numSamples))));
+        auto state = hn::LoadU (df, lanes.state + i);
+        auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
+        const auto start = writeIndex;
+        auto lastDistance = hn::Zero (di); // no distance is 0, so the first sample reads both
+        auto lastNewer = hn::Zero (df);
+        for (int s = 0; s < numSamples; ++s)
+        {
+            const auto distance = hn::LoadU (di, distances + s * count + i);
+            const auto fraction = hn::LoadU (df, fractions + s * count + i);
             hn::Vec<decltype (di)> read, behind;
             readPositions (writeIndex, distance, length, read, behind);
 
+            // At an unchanged distance the sample before the read position is the one the last
+            // sample read there (no write of the line lands there in between).
+            const auto newerRaw = hn::GatherIndex (df, memory, hn::Add (offset, read));
+            const auto olderRaw = hn::AllTrue (di, hn::Eq (distance, lastDistance)) ? lastNewer : hn::GatherIndex (df, memory, hn::Add (offset, behind));
+            lastNewer = newerRaw;
+            lastDistance = distance;
             // Memory not written since a clear reads as silence.
-            const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)),
-                                                   hn::GatherIndex (df, memory, hn::Add (offset, read)));
-            const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)),
-                                                   hn::GatherIndex (df, memory, hn::Add (offset, behind)));
+            const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)), newerRaw);
+            const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)), olderRaw);
             const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
 
             state = hn::Add (hn::Mul (hn::Sub (state, v), damping), v);
-            hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s])), df, memory, hn::Add (offset, writeIndex));
+            const auto w = hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s]));
+            if (apart)
+                hn::StoreU (w, df, writes + s * count + i);
+            else
+                hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
 
             const auto next = hn::Add (writeIndex, oneI);
             writeIndex = hn::IfThenElse (hn::Lt (next, length), next, zeroI);
             hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
         }
 
-        hn::StoreU (value, df, lanes.modulatorValue + i);
+        if (apart)
+        {
+            alignas (64) std::int32_t first[count];
+            hn::Store (start, di, first);
+            for (int lane = i; lane < std::min (i + n, used); ++lane)
+            {
+                float* const line = memory + lanes.offset[lane];
+                const int lineLength = lanes.length[lane];
+                int at = first[lane - i];
+                for (int s = 0; s < numSamples;)
+                {
+                    const int stretch = std::min (numSamples - s, lineLength - at);
+                    for (int k = 0; k < stretch; ++k)
+                        line[at + k] = writes[(s + k) * count + lane];
+                    s += stretch;
+                    at += stretch;
+                    if (at == lineLength)
+                        at = 0;
+                }
+            }
+        }
+
         hn::StoreU (state, df, lanes.state + i);
         hn::StoreU (writeIndex, di, lanes.writeIndex + i);
     }
@@ -451,6 +507,9 @@ void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, fl
     job.feedback = 0.99f * settings.decay;
     job.input = input;
     job.out = out;
+    job.distance = run.distance;
+    job.fraction = run.fraction;
+    job.written = run.written;
     job.numSamples = numSamples;
     job.writtenSinceClear = writtenSinceClear;
     HWY_DYNAMIC_DISPATCH (lumora_reverb::ProcessCombs)

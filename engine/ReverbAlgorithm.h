@@ -121,6 +121,9 @@ private:
     {
         alignas (64) float toned[maxRun];
         alignas (64) float combOut[maxRun * combLanes];
+        alignas (64) std::int32_t distance[maxRun * combLanes];
+        alignas (64) float fraction[maxRun * combLanes];
+        alignas (64) float written[maxRun * combLanes];
         alignas (64) float sumLeft[maxRun];
         alignas (64) float sumRight[maxRun];
         alignas (64) float xLeft[maxRun];
