@@ -124,9 +124,10 @@ void ProcessCombs (const CombJob& job)
         const auto usedLanes = hn::FirstN (di, (size_t) std::max (0, used - i));
         auto value = hn::LoadU (df, lanes.modulatorValue + i);
         auto increment = hn::LoadU (df, lanes.modulatorIncrement + i);
-        auto shortest = hn::Set (di, std::numeric_limits<std::int32_t>::max());
+        auto state = hn::LoadU (df, lanes.state + i);
+        auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
 
-        for (int s = 0; s < numSamples; ++s)
+        const auto advance = [&] (hn::Vec<decltype (di)>& distance, hn::Vec<decltype (df)>& fraction)
         {
             if (! hn::AllFalse (df, hn::Or (hn::Ge (value, one), hn::Le (value, minusOne))))
             {
@@ -141,71 +142,102 @@ void ProcessCombs (const CombJob& job)
             const auto position = hn::Max (hn::Add (hn::Mul (lengthMinus2, hn::Add (base, swing)), one), one);
             // position >= 1, so truncation is the floor.
             const auto whole = hn::ConvertTo (di, position);
-            const auto distance = hn::Min (whole, lastIndex);
-            hn::StoreU (distance, di, distances + s * count + i);
-            hn::StoreU (hn::Sub (position, hn::ConvertTo (df, whole)), df, fractions + s * count + i);
-            shortest = hn::Min (shortest, distance);
-        }
-        hn::StoreU (value, df, lanes.modulatorValue + i);
-
-        const bool apart = hn::AllFalse (di, hn::And (usedLanes, hn::Lt (shortest, hn::Set (di, numSamples))));
-        auto state = hn::LoadU (df, lanes.state + i);
-        auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
-        const auto start = writeIndex;
-        auto lastDistance = hn::Zero (di); // no distance is 0, so the first sample reads both
-        auto lastNewer = hn::Zero (df);
-        for (int s = 0; s < numSamples; ++s)
+            distance = hn::Min (whole, lastIndex);
+            fraction = hn::Sub (position, hn::ConvertTo (df, whole));
+        };
+        // The damped feedback of one sample from what it read; returns what the lines take in.
+        const auto damp = [&] (hn::Vec<decltype (di)> distance, hn::Vec<decltype (df)> fraction, hn::Vec<decltype (df)> newerRaw,
+                               hn::Vec<decltype (df)> olderRaw, int s)
         {
-            const auto distance = hn::LoadU (di, distances + s * count + i);
-            const auto fraction = hn::LoadU (df, fractions + s * count + i);
-            hn::Vec<decltype (di)> read, behind;
-            readPositions (writeIndex, distance, length, read, behind);
-
-            // At an unchanged distance the sample before the read position is the one the last
-            // sample read there (no write of the line lands there in between).
-            const auto newerRaw = hn::GatherIndex (df, memory, hn::Add (offset, read));
-            const auto olderRaw = hn::AllTrue (di, hn::Eq (distance, lastDistance)) ? lastNewer : hn::GatherIndex (df, memory, hn::Add (offset, behind));
-            lastNewer = newerRaw;
-            lastDistance = distance;
             // Memory not written since a clear reads as silence.
             const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)), newerRaw);
             const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)), olderRaw);
             const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
 
             state = hn::Add (hn::Mul (hn::Sub (state, v), damping), v);
-            const auto w = hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s]));
-            if (apart)
-                hn::StoreU (w, df, writes + s * count + i);
-            else
-                hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
-
+            hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
+            return hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s]));
+        };
+        const auto nextWriteIndex = [&]
+        {
             const auto next = hn::Add (writeIndex, oneI);
             writeIndex = hn::IfThenElse (hn::Lt (next, length), next, zeroI);
-            hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
-        }
+        };
 
-        if (apart)
+        if (numSamples == 1) // the engine's single sample: nothing to gain from waiting writes
         {
-            alignas (64) std::int32_t first[count];
-            hn::Store (start, di, first);
-            for (int lane = i; lane < std::min (i + n, used); ++lane)
+            hn::Vec<decltype (di)> distance, read, behind;
+            hn::Vec<decltype (df)> fraction;
+            advance (distance, fraction);
+            readPositions (writeIndex, distance, length, read, behind);
+            const auto w = damp (distance, fraction, hn::GatherIndex (df, memory, hn::Add (offset, read)),
+                                 hn::GatherIndex (df, memory, hn::Add (offset, behind)), 0);
+            hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
+            nextWriteIndex();
+        }
+        else
+        {
+            // The modulators first, over the whole run: they never read the lines.
+            auto shortest = hn::Set (di, std::numeric_limits<std::int32_t>::max());
+            for (int s = 0; s < numSamples; ++s)
             {
-                float* const line = memory + lanes.offset[lane];
-                const int lineLength = lanes.length[lane];
-                int at = first[lane - i];
-                for (int s = 0; s < numSamples;)
+                hn::Vec<decltype (di)> distance;
+                hn::Vec<decltype (df)> fraction;
+                advance (distance, fraction);
+                hn::StoreU (distance, di, distances + s * count + i);
+                hn::StoreU (fraction, df, fractions + s * count + i);
+                shortest = hn::Min (shortest, distance);
+            }
+
+            const bool apart = hn::AllFalse (di, hn::And (usedLanes, hn::Lt (shortest, hn::Set (di, numSamples))));
+            const auto start = writeIndex;
+            auto lastDistance = hn::Zero (di); // no distance is 0, so the first sample reads both
+            auto lastNewer = hn::Zero (df);
+            for (int s = 0; s < numSamples; ++s)
+            {
+                const auto distance = hn::LoadU (di, distances + s * count + i);
+                const auto fraction = hn::LoadU (df, fractions + s * count + i);
+                hn::Vec<decltype (di)> read, behind;
+                readPositions (writeIndex, distance, length, read, behind);
+
+                // At an unchanged distance the sample before the read position is the one the last
+                // sample read there (no write of the line lands there in between).
+                const auto newerRaw = hn::GatherIndex (df, memory, hn::Add (offset, read));
+                const auto olderRaw = hn::AllTrue (di, hn::Eq (distance, lastDistance)) ? lastNewer : hn::GatherIndex (df, memory, hn::Add (offset, behind));
+                lastNewer = newerRaw;
+                lastDistance = distance;
+                const auto w = damp (distance, fraction, newerRaw, olderRaw, s);
+                if (apart)
+                    hn::StoreU (w, df, writes + s * count + i);
+                else
+                    hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
+                nextWriteIndex();
+            }
+
+            if (apart)
+            {
+                alignas (64) std::int32_t first[count];
+                hn::Store (start, di, first);
+                for (int lane = i; lane < std::min (i + n, used); ++lane)
                 {
-                    const int stretch = std::min (numSamples - s, lineLength - at);
-                    for (int k = 0; k < stretch; ++k)
-                        line[at + k] = writes[(s + k) * count + lane];
-                    s += stretch;
-                    at += stretch;
-                    if (at == lineLength)
-                        at = 0;
+                    float* const line = memory + lanes.offset[lane];
+                    const int lineLength = lanes.length[lane];
+                    int at = first[lane - i];
+                    for (int s = 0; s < numSamples;)
+                    {
+                        const int stretch = std::min (numSamples - s, lineLength - at);
+                        for (int k = 0; k < stretch; ++k)
+                            line[at + k] = writes[(s + k) * count + lane];
+                        s += stretch;
+                        at += stretch;
+                        if (at == lineLength)
+                            at = 0;
+                    }
                 }
             }
         }
 
+        hn::StoreU (value, df, lanes.modulatorValue + i);
         hn::StoreU (state, df, lanes.state + i);
         hn::StoreU (writeIndex, di, lanes.writeIndex + i);
     }
