@@ -74,6 +74,49 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using lumora_simd::HWY_NAMESPACE::readPositions;
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+/** Whether the lanes' reads and writes may go through whole 16 by 16 transposes. */
+constexpr bool transposes = true;
+
+/** Sixteen rows of sixteen floats, each read at from[r], written transposed: the value at row r,
+    column c goes to to[c][r]. */
+HWY_INLINE void Transpose16 (const float* const* from, float* const* to)
+{
+    const auto pd = [] (__m512 v)
+    { return _mm512_castps_pd (v); };
+    __m512 a[16], b[16];
+    for (int r = 0; r < 16; r += 2)
+    {
+        const __m512 x = _mm512_loadu_ps (from[r]);
+        const __m512 y = _mm512_loadu_ps (from[r + 1]);
+        a[r] = _mm512_unpacklo_ps (x, y);
+        a[r + 1] = _mm512_unpackhi_ps (x, y);
+    }
+    for (int r = 0; r < 16; r += 4)
+    {
+        b[r] = _mm512_castpd_ps (_mm512_unpacklo_pd (pd (a[r]), pd (a[r + 2])));
+        b[r + 1] = _mm512_castpd_ps (_mm512_unpackhi_pd (pd (a[r]), pd (a[r + 2])));
+        b[r + 2] = _mm512_castpd_ps (_mm512_unpacklo_pd (pd (a[r + 1]), pd (a[r + 3])));
+        b[r + 3] = _mm512_castpd_ps (_mm512_unpackhi_pd (pd (a[r + 1]), pd (a[r + 3])));
+    }
+    // b[4g + j] holds, in its 128-bit block k, column 4k + j of rows 4g to 4g + 3.
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m512 low = _mm512_shuffle_f32x4 (b[j], b[4 + j], _MM_SHUFFLE (1, 0, 1, 0));
+        const __m512 lowNext = _mm512_shuffle_f32x4 (b[8 + j], b[12 + j], _MM_SHUFFLE (1, 0, 1, 0));
+        const __m512 high = _mm512_shuffle_f32x4 (b[j], b[4 + j], _MM_SHUFFLE (3, 2, 3, 2));
+        const __m512 highNext = _mm512_shuffle_f32x4 (b[8 + j], b[12 + j], _MM_SHUFFLE (3, 2, 3, 2));
+        _mm512_storeu_ps (to[j], _mm512_shuffle_f32x4 (low, lowNext, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm512_storeu_ps (to[4 + j], _mm512_shuffle_f32x4 (low, lowNext, _MM_SHUFFLE (3, 1, 3, 1)));
+        _mm512_storeu_ps (to[8 + j], _mm512_shuffle_f32x4 (high, highNext, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm512_storeu_ps (to[12 + j], _mm512_shuffle_f32x4 (high, highNext, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+}
+#else
+constexpr bool transposes = false;
+HWY_INLINE void Transpose16 (const float* const*, float* const*) {}
+#endif
+
 /** A run of samples of every comb: modulator step, interpolated read, damped feedback write. Lanes
     do the scalar network's operations in its order, so every lane's result is the scalar one; a
     comb touches only its own line and modulator, so each group of lanes may run the whole run
@@ -193,37 +236,119 @@ void ProcessCombs (const CombJob& job)
             const auto start = writeIndex;
             auto lastDistance = hn::Zero (di); // no distance is 0, so the first sample reads both
             auto lastNewer = hn::Zero (df);
-            for (int s = 0; s < numSamples; ++s)
+            // With reads apart from writes, a block of 16 samples in which no comb's read distance
+            // changes and no read wraps round its line reads 16 contiguous samples per line,
+            // turned into the lanes by one transpose instead of a gather per sample.
+            constexpr int block = 16;
+            alignas (64) static const float silence[block] = {};
+            alignas (64) float transposed[block * block];
+            const bool byBlocks = transposes && apart && n == block;
+            for (int s0 = 0; s0 < numSamples; s0 += block)
             {
-                const auto distance = hn::LoadU (di, distances + s * count + i);
-                const auto fraction = hn::LoadU (df, fractions + s * count + i);
-                hn::Vec<decltype (di)> read, behind;
-                readPositions (writeIndex, distance, length, read, behind);
+                const int end = std::min (s0 + block, numSamples);
+                bool fromBlock = false;
+                if (byBlocks && end - s0 == block)
+                {
+                    const auto distance = hn::LoadU (di, distances + s0 * count + i);
+                    auto same = hn::Eq (distance, distance);
+                    for (int s = s0 + 1; s < end; ++s)
+                        same = hn::And (same, hn::Eq (distance, hn::LoadU (di, distances + s * count + i)));
+                    hn::Vec<decltype (di)> read, behind;
+                    readPositions (writeIndex, distance, length, read, behind);
+                    const auto inside = hn::Lt (hn::Add (read, hn::Set (di, block - 1)), length);
+                    if (hn::AllFalse (di, hn::And (usedLanes, hn::Not (hn::And (same, inside)))))
+                    {
+                        alignas (64) std::int32_t at[block];
+                        hn::Store (hn::Add (offset, read), di, at);
+                        const float* rows[block];
+                        float* columns[block];
+                        for (int k = 0; k < block; ++k)
+                        {
+                            rows[k] = i + k < used ? memory + at[k] : silence;
+                            columns[k] = transposed + k * block;
+                        }
+                        Transpose16 (rows, columns);
+                        fromBlock = true;
+                    }
+                }
 
-                // At an unchanged distance the sample before the read position is the one the last
-                // sample read there (no write of the line lands there in between).
-                const auto newerRaw = hn::GatherIndex (df, memory, hn::Add (offset, read));
-                const auto olderRaw = hn::AllTrue (di, hn::Eq (distance, lastDistance)) ? lastNewer : hn::GatherIndex (df, memory, hn::Add (offset, behind));
-                lastNewer = newerRaw;
-                lastDistance = distance;
-                const auto w = damp (distance, fraction, newerRaw, olderRaw, s);
-                if (apart)
-                    hn::StoreU (w, df, writes + s * count + i);
-                else
-                    hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
-                nextWriteIndex();
+                for (int s = s0; s < end; ++s)
+                {
+                    const auto distance = hn::LoadU (di, distances + s * count + i);
+                    const auto fraction = hn::LoadU (df, fractions + s * count + i);
+                    hn::Vec<decltype (di)> read, behind;
+                    readPositions (writeIndex, distance, length, read, behind);
+
+                    // At an unchanged distance the sample before the read position is the one the
+                    // last sample read there (no write of the line lands there in between).
+                    const auto newerRaw = fromBlock ? hn::Load (df, transposed + (s - s0) * block) : hn::GatherIndex (df, memory, hn::Add (offset, read));
+                    const auto olderRaw = hn::AllTrue (di, hn::Eq (distance, lastDistance)) ? lastNewer : hn::GatherIndex (df, memory, hn::Add (offset, behind));
+                    lastNewer = newerRaw;
+                    lastDistance = distance;
+                    const auto w = damp (distance, fraction, newerRaw, olderRaw, s);
+                    if (apart)
+                        hn::StoreU (w, df, writes + s * count + i);
+                    else
+                        hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
+                    nextWriteIndex();
+                }
             }
 
             if (apart)
             {
                 alignas (64) std::int32_t first[count];
                 hn::Store (start, di, first);
+                // Where a lane's write position is at sample `done` of the run.
+                const auto writeAt = [&] (int lane, int done)
+                {
+                    const int at = first[lane - i] + done;
+                    return at >= lanes.length[lane] ? at - lanes.length[lane] : at;
+                };
+                int done = 0;
+                if (byBlocks)
+                {
+                    // Whole blocks of 16 samples, transposed into the lines; a line that wraps
+                    // round within the block takes its samples one by one.
+                    alignas (64) float wrapped[block * block];
+                    for (; done + block <= numSamples; done += block)
+                    {
+                        const float* rows[block];
+                        float* columns[block];
+                        bool anyWrapped = false;
+                        for (int k = 0; k < block; ++k)
+                        {
+                            rows[k] = writes + (done + k) * count;
+                            const int lane = i + k;
+                            const bool inside = lane < used && writeAt (lane, done) + block <= lanes.length[lane];
+                            columns[k] = inside ? memory + lanes.offset[lane] + writeAt (lane, done) : wrapped + k * block;
+                            anyWrapped = anyWrapped || (lane < used && ! inside);
+                        }
+                        Transpose16 (rows, columns);
+                        if (! anyWrapped)
+                            continue;
+                        for (int lane = i; lane < used; ++lane)
+                        {
+                            const float* const from = wrapped + (lane - i) * block;
+                            if (columns[lane - i] != from)
+                                continue;
+                            float* const line = memory + lanes.offset[lane];
+                            const int lineLength = lanes.length[lane];
+                            int at = writeAt (lane, done);
+                            for (int k = 0; k < block; ++k)
+                            {
+                                line[at] = from[k];
+                                if (++at == lineLength)
+                                    at = 0;
+                            }
+                        }
+                    }
+                }
                 for (int lane = i; lane < std::min (i + n, used); ++lane)
                 {
                     float* const line = memory + lanes.offset[lane];
                     const int lineLength = lanes.length[lane];
-                    int at = first[lane - i];
-                    for (int s = 0; s < numSamples;)
+                    int at = writeAt (lane, done);
+                    for (int s = done; s < numSamples;)
                     {
                         const int stretch = std::min (numSamples - s, lineLength - at);
                         for (int k = 0; k < stretch; ++k)
