@@ -34,6 +34,8 @@ struct CombJob
     std::int32_t* distance; // scratch: per sample, combLanes read distances
     float* fraction;        // scratch: per sample, combLanes read fractions
     float* written;         // scratch: per sample, combLanes values for the lines
+    float* sumLeft;         // per sample: the left combs' sum, unless null
+    float* sumRight;        // per sample: the right combs' sum
     int numSamples;
     int writtenSinceClear; // the same for the whole run
 };
@@ -47,6 +49,21 @@ struct AllPassJob
     float* x[2];            // per side: the chain's input for each sample, then its output
     int numSamples;
 };
+
+/** One sample's comb outputs summed, left and right, in comb order. */
+inline void sumCombs (const float* out, float& left, float& right) noexcept
+{
+    // In locals: the results may alias the outputs.
+    float sumLeft = 0.0f;
+    float sumRight = 0.0f;
+    for (int k = 0; k < ReverbAlgorithm::numCombs; ++k)
+    {
+        sumLeft += out[k];
+        sumRight += out[ReverbAlgorithm::numCombs + k];
+    }
+    left = sumLeft;
+    right = sumRight;
+}
 
 /** A modulator at either end of its sweep turns round with a new random slope. */
 inline void turnModulator (ReverbAlgorithm::CombLanes& lanes, int lane) noexcept
@@ -116,6 +133,8 @@ HWY_INLINE void Transpose16 (const float* const* from, float* const* to)
 constexpr bool transposes = false;
 HWY_INLINE void Transpose16 (const float* const*, float* const*) {}
 #endif
+
+void SumCombs (const float* out, float* sumLeft, float* sumRight, int numSamples);
 
 /** A run of samples of every comb: modulator step, interpolated read, damped feedback write. Lanes
     do the scalar network's operations in its order, so every lane's result is the scalar one; a
@@ -366,6 +385,43 @@ void ProcessCombs (const CombJob& job)
         hn::StoreU (state, df, lanes.state + i);
         hn::StoreU (writeIndex, di, lanes.writeIndex + i);
     }
+    if (job.sumLeft != nullptr)
+        SumCombs (out, job.sumLeft, job.sumRight, numSamples);
+}
+
+/** Every sample's comb sums: on 16-lane targets 16 samples at a time through one transpose, so
+    each side's sum goes in lanes over the samples, in comb order. */
+void SumCombs (const float* out, float* sumLeft, float* sumRight, int numSamples)
+{
+    constexpr int count = ReverbAlgorithm::combLanes;
+    int s = 0;
+    if (transposes)
+    {
+        const hn::ScalableTag<float> df;
+        alignas (64) float combs[count * count];
+        for (; s + count <= numSamples; s += count)
+        {
+            const float* rows[count];
+            float* columns[count];
+            for (int k = 0; k < count; ++k)
+            {
+                rows[k] = out + (s + k) * count;
+                columns[k] = combs + k * count;
+            }
+            Transpose16 (rows, columns);
+            auto left = hn::Zero (df);
+            auto right = hn::Zero (df);
+            for (int k = 0; k < ReverbAlgorithm::numCombs; ++k)
+            {
+                left = hn::Add (left, hn::Load (df, combs + k * count));
+                right = hn::Add (right, hn::Load (df, combs + (ReverbAlgorithm::numCombs + k) * count));
+            }
+            hn::StoreU (left, df, sumLeft + s);
+            hn::StoreU (right, df, sumRight + s);
+        }
+    }
+    for (; s < numSamples; ++s)
+        sumCombs (out + s * count, sumLeft[s], sumRight[s]);
 }
 
 /** A run of one all-pass line: every sample reads the line where it then writes, so no sample of
@@ -654,7 +710,8 @@ void ReverbAlgorithm::preDelayAndToneRun (const float* left, const float* right,
     lowPass = low;
 }
 
-void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept
+void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, float* out, int numSamples, float* sumLeft,
+                                float* sumRight) noexcept
 {
     lumora_reverb::CombJob job;
     job.lanes = &combs;
@@ -667,6 +724,8 @@ void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, fl
     job.distance = run.distance;
     job.fraction = run.fraction;
     job.written = run.written;
+    job.sumLeft = sumLeft;
+    job.sumRight = sumRight;
     job.numSamples = numSamples;
     job.writtenSinceClear = writtenSinceClear;
     HWY_DYNAMIC_DISPATCH (lumora_reverb::ProcessCombs)
@@ -695,14 +754,9 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
 
         const int count = std::min (maxRun, numSamples - start);
         preDelayAndToneRun (left + start, right + start, run.toned, count, settings);
-        runCombs (settings, run.toned, run.combOut, count);
-
-        for (int i = 0; i < count; ++i)
-        {
-            sumCombs (run.combOut + i * combLanes, run.sumLeft[i], run.sumRight[i]);
-            run.xLeft[i] = run.sumLeft[i];
-            run.xRight[i] = run.sumRight[i];
-        }
+        runCombs (settings, run.toned, run.combOut, count, run.sumLeft, run.sumRight);
+        std::copy (run.sumLeft, run.sumLeft + count, run.xLeft);
+        std::copy (run.sumRight, run.sumRight + count, run.xRight);
 
         std::int32_t positions[2 * numAllPasses];
         for (int j = 0; j < 2 * numAllPasses; ++j)
@@ -725,27 +779,13 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
     }
 }
 
-void ReverbAlgorithm::sumCombs (const float* out, float& left, float& right) noexcept
-{
-    // In locals: the results may alias the outputs.
-    float sumLeft = 0.0f;
-    float sumRight = 0.0f;
-    for (int k = 0; k < numCombs; ++k)
-    {
-        sumLeft += out[k];
-        sumRight += out[numCombs + k];
-    }
-    left = sumLeft;
-    right = sumRight;
-}
-
 void ReverbAlgorithm::processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
 {
     const float toned = preDelayAndTone (left, right, settings);
-    runCombs (settings, &toned, combs.out, 1);
+    runCombs (settings, &toned, combs.out, 1, nullptr, nullptr);
 
     float sumLeft, sumRight;
-    sumCombs (combs.out, sumLeft, sumRight);
+    lumora_reverb::sumCombs (combs.out, sumLeft, sumRight);
     // The chains, left and right side by side. Memory not written since a clear reads as silence.
     float xLeft = sumLeft;
     float xRight = sumRight;

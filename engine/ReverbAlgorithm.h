@@ -108,9 +108,8 @@ private:
     void applySettings (const Settings& settings) noexcept;
     float preDelayAndTone (float left, float right, const Settings& settings) noexcept;
     void preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples, const Settings& settings) noexcept;
-    void runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept;
-    /** One sample's comb outputs summed, left and right, in comb order. */
-    static void sumCombs (const float* out, float& left, float& right) noexcept;
+    /** The combs over a run; their sums per sample too where sumLeft is not null. */
+    void runCombs (const Settings& settings, const float* input, float* out, int numSamples, float* sumLeft, float* sumRight) noexcept;
     void processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
 
     /** Samples a run goes through each stage at a time. */
