@@ -22,9 +22,11 @@ struct Job
 {
     Chorus::Lines* lines;
     float* memory;
-    const float* input;         // per sample, per line
-    const std::int32_t* active; // per line: nonzero where its mode is on
-    float* out;                 // per sample, per line
+    const float* input[Chorus::numLines]; // per line: its input, per sample
+    const std::int32_t* active;           // per line: nonzero where its mode is on
+    float* out;                           // per sample, per line
+    std::int32_t* offset;                 // scratch: per sample, per line
+    float* fraction;                      // scratch: per sample, per line
     int numSamples;
 };
 } // namespace lumora_chorus
@@ -40,7 +42,11 @@ using lumora_simd::HWY_NAMESPACE::readPositions;
 
 /** A run of samples of every line whose mode is on; the others keep their state. Each lane does
     the one-line code's operations in its order, and a line touches only its own memory, so each
-    group of lanes may run the whole run before the next group starts. */
+    group of lanes may run the whole run before the next group starts.
+
+    A line's writes are its input, so they wait and go into the line as one copy per stretch of
+    samples: a stretch ends only where a read would reach a sample it has not written yet. A line
+    that stands still is not written, as it would only write back what it holds. */
 void ProcessLines (const Job& job)
 {
     const hn::CappedTag<float, Chorus::numLines> df;
@@ -49,8 +55,10 @@ void ProcessLines (const Job& job)
     auto& l = *job.lines;
     // Locals, so the stores (which may alias anything) do not make the loop reload them.
     float* const memory = job.memory;
-    const float* const input = job.input;
+    const float* const* const input = job.input;
     float* const out = job.out;
+    std::int32_t* const offsets = job.offset;
+    float* const fractions = job.fraction;
     const int numSamples = job.numSamples;
 
     const auto one = hn::Set (df, 1.0f);
@@ -67,7 +75,6 @@ void ProcessLines (const Job& job)
     {
         const auto active = hn::RebindMask (df, hn::Ne (hn::LoadU (di, job.active + i), zeroI));
         const auto activeI = hn::RebindMask (di, active);
-        const bool allActive = hn::AllTrue (df, active);
         const auto increment = hn::LoadU (df, l.lfoIncrement + i);
         const auto delayScale = hn::LoadU (df, l.delayScale + i);
         const auto sampleRate = hn::LoadU (df, l.sampleRate + i);
@@ -83,10 +90,47 @@ void ProcessLines (const Job& job)
         auto tone = hn::LoadU (df, l.toneState + i);
         auto writePosition = hn::LoadU (di, l.writePosition + i);
 
-        for (int s = 0; s < numSamples; ++s)
+        // The stretch of samples whose writes wait: where it starts, and each line's write position there.
+        int stretchStart = 0;
+        auto stretchWrite = writePosition;
+        const auto writeStretch = [&] (int end)
         {
-            direction = hn::IfThenElse (hn::Ge (lfo, one), minusOne, hn::IfThenElse (hn::Le (lfo, minusOne), one, direction));
-            lfo = hn::Add (lfo, hn::Mul (direction, increment));
+            alignas (16) std::int32_t at[Chorus::numLines];
+            hn::Store (stretchWrite, di, at);
+            for (int k = 0; k < n; ++k)
+            {
+                const int line = i + k;
+                if (job.active[line] == 0)
+                    continue;
+                float* const data = memory + l.offset[line];
+                const int lineLength = l.length[line];
+                int position = at[k];
+                for (int s = stretchStart; s < end;)
+                {
+                    const int stretch = std::min (end - s, lineLength - position);
+                    const float* const from = input[line] + s;
+                    for (int t = 0; t < stretch; ++t)
+                        data[position + t] = from[t];
+                    s += stretch;
+                    position += stretch;
+                    if (position == lineLength)
+                        position = 0;
+                }
+            }
+            stretchStart = end;
+            stretchWrite = writePosition;
+        };
+
+        // A triangle's step changes only where it turns.
+        auto step = hn::Mul (direction, increment);
+        const auto advance = [&] (hn::Vec<decltype (di)>& offset, hn::Vec<decltype (df)>& fraction)
+        {
+            if (! hn::AllFalse (df, hn::Or (hn::Ge (lfo, one), hn::Le (lfo, minusOne))))
+            {
+                direction = hn::IfThenElse (hn::Ge (lfo, one), minusOne, hn::IfThenElse (hn::Le (lfo, minusOne), one, direction));
+                step = hn::Mul (direction, increment);
+            }
+            lfo = hn::Add (lfo, step);
             const auto sweep = hn::Add (lfo, average);
             average = hn::Mul (half, sweep);
 
@@ -94,26 +138,74 @@ void ProcessLines (const Job& job)
 
             // The sweep stays below the used length; the clamp only matters at absurdly low rates.
             const auto whole = hn::Floor (delay);
-            const auto offset = hn::Min (hn::Max (hn::ConvertTo (di, whole), zeroI), lastOffset);
-            const auto fraction = hn::Sub (delay, whole);
-
-            hn::Vec<decltype (di)> read, behind;
-            readPositions (writePosition, offset, length, read, behind);
-
-            interpolation = hn::Add (hn::Mul (hn::Sub (hn::GatherIndex (df, memory, hn::Add (base, read)), interpolation),
-                                              hn::Sub (one, fraction)),
-                                     hn::GatherIndex (df, memory, hn::Add (base, behind)));
-
+            offset = hn::Min (hn::Max (hn::ConvertTo (di, whole), zeroI), lastOffset);
+            fraction = hn::Sub (delay, whole);
+        };
+        const auto filter = [&] (hn::Vec<decltype (df)> newer, hn::Vec<decltype (df)> older, hn::Vec<decltype (df)> fraction, int s)
+        {
+            interpolation = hn::Add (hn::Mul (hn::Sub (newer, interpolation), hn::Sub (one, fraction)), older);
             tone = hn::Add (hn::Add (interpolation, toneOffset), hn::Mul (toneGain, hn::Sub (tone, interpolation)));
             hn::StoreU (tone, df, out + s * Chorus::numLines + i);
 
-            // A line that stands still writes back what it holds.
-            const auto at = hn::Add (base, writePosition);
-            const auto written = hn::LoadU (df, input + s * Chorus::numLines + i);
-            hn::ScatterIndex (allActive ? written : hn::IfThenElse (active, written, hn::GatherIndex (df, memory, at)), df, memory, at);
             const auto next = hn::Add (writePosition, oneI);
             writePosition = hn::IfThenElse (activeI, hn::IfThenElse (hn::Lt (next, length), next, zeroI), writePosition);
+        };
+
+        if (numSamples == 1) // the engine's single sample: nothing to gain from waiting writes
+        {
+            hn::Vec<decltype (di)> offset, read, behind;
+            hn::Vec<decltype (df)> fraction;
+            advance (offset, fraction);
+            readPositions (writePosition, offset, length, read, behind);
+            const auto at = hn::Add (base, writePosition);
+            filter (hn::GatherIndex (df, memory, hn::Add (base, read)), hn::GatherIndex (df, memory, hn::Add (base, behind)), fraction, 0);
+            // A line that stands still writes back what it holds.
+            alignas (16) float inputs[Chorus::numLines];
+            for (int k = 0; k < n; ++k)
+                inputs[k] = input[i + k][0];
+            const auto written = hn::Load (df, inputs);
+            hn::ScatterIndex (hn::AllTrue (df, active) ? written : hn::IfThenElse (active, written, hn::GatherIndex (df, memory, at)), df, memory, at);
+            stretchStart = 1;
         }
+        else
+        {
+            // The triangles first, over the whole run: they never read the lines.
+            for (int s = 0; s < numSamples; ++s)
+            {
+                hn::Vec<decltype (di)> offset;
+                hn::Vec<decltype (df)> fraction;
+                advance (offset, fraction);
+                hn::StoreU (offset, di, offsets + s * Chorus::numLines + i);
+                hn::StoreU (fraction, df, fractions + s * Chorus::numLines + i);
+            }
+
+            auto previousOffset = hn::Set (di, -1);
+            auto previousRead = hn::Zero (df);
+            for (int s = 0; s < numSamples; ++s)
+            {
+                const auto offset = hn::LoadU (di, offsets + s * Chorus::numLines + i);
+                const auto fraction = hn::LoadU (df, fractions + s * Chorus::numLines + i);
+
+                // A read of a sample the stretch has not written yet ends the stretch.
+                bool fresh = false;
+                if (! hn::AllFalse (di, hn::And (activeI, hn::Lt (offset, hn::Set (di, s - stretchStart + 1)))))
+                {
+                    writeStretch (s);
+                    fresh = true;
+                }
+
+                hn::Vec<decltype (di)> read, behind;
+                readPositions (writePosition, offset, length, read, behind);
+                const auto newer = hn::GatherIndex (df, memory, hn::Add (base, read));
+                // At an unchanged offset the sample behind the read position is the one the last
+                // sample read there, unless writes went into the line in between.
+                const auto older = ! fresh && hn::AllTrue (di, hn::Eq (offset, previousOffset)) ? previousRead : hn::GatherIndex (df, memory, hn::Add (base, behind));
+                previousOffset = offset;
+                previousRead = newer;
+                filter (newer, older, fraction, s);
+            }
+        }
+        writeStretch (numSamples);
 
         // A line that stands still keeps what it held.
         hn::BlendedStore (lfo, active, df, l.lfoValue + i);
@@ -201,10 +293,9 @@ void Chorus::processSample (float& left, float& right, bool chorusIOn, bool chor
     if (! chorusIOn && ! chorusIIOn)
         return; // untouched, so the dry signal stays bit for bit what it was
 
-    alignas (16) const float input[numLines] = { left, right, left, right };
     alignas (16) const std::int32_t active[numLines] = { chorusIOn, chorusIOn, chorusIIOn, chorusIIOn };
     alignas (16) float out[numLines];
-    const lumora_chorus::Job job{ &lines, memory.data(), input, active, out, 1 };
+    const lumora_chorus::Job job{ &lines, memory.data(), { &left, &right, &left, &right }, active, out, runOffset, runFraction, 1 };
     HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
     (job);
     mix (left, right, out, chorusIOn, chorusIIOn, dcBlockers);
@@ -219,13 +310,9 @@ void Chorus::processBlock (float* left, float* right, int numSamples, bool choru
     for (int start = 0; start < numSamples; start += maxRun)
     {
         const int count = std::min (maxRun, numSamples - start);
-        for (int i = 0; i < count; ++i)
-        {
-            float* const in = runInput + i * numLines;
-            in[lineILeft] = in[lineIILeft] = left[start + i];
-            in[lineIRight] = in[lineIIRight] = right[start + i];
-        }
-        const lumora_chorus::Job job{ &lines, memory.data(), runInput, active, runOutput, count };
+        const float* const l = left + start;
+        const float* const r = right + start;
+        const lumora_chorus::Job job{ &lines, memory.data(), { l, r, l, r }, active, runOutput, runOffset, runFraction, count };
         HWY_DYNAMIC_DISPATCH (lumora_chorus::ProcessLines)
         (job);
         // The blockers in locals over the run: the output's stores could otherwise alias them.

@@ -80,8 +80,9 @@ private:
     static void mix (float& left, float& right, const float* out, bool chorusIOn, bool chorusIIOn, DcBlocker* blockers) noexcept;
 
     Lines lines{};
-    alignas (16) float runInput[maxRun * numLines]{};
     alignas (16) float runOutput[maxRun * numLines]{};
+    alignas (16) std::int32_t runOffset[maxRun * numLines]{};
+    alignas (16) float runFraction[maxRun * numLines]{};
     int capacity[numLines]{};
     std::vector<float> memory;
     DcBlocker dcBlockers[numLines];

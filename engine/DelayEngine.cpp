@@ -209,6 +209,118 @@ inline void DelayEngine::LineState::process (float* data, float& signal, float t
     signal = signal * dry + 5.0f * delayed * wet;
 }
 
+bool DelayEngine::LineState::canRunApart (int count, float targetTime) const noexcept
+{
+    return ! (std::abs ((double) targetTime - currentTime) > 1.0e-7) && offset >= count;
+}
+
+void DelayEngine::LineState::readRun (const float* data, float* delayed, int count) noexcept
+{
+    int read = writePosition - offset;
+    if (read < 0)
+        read += length;
+    for (int s = 0; s < count;)
+    {
+        const int stretch = std::min (count - s, length - read);
+        for (int k = 0; k < stretch; ++k)
+            delayed[s + k] = data[read + k];
+        s += stretch;
+        read += stretch;
+        if (read == length)
+            read = 0;
+    }
+    if (writtenSinceClear < length)
+    {
+        // A sample reads as silence until the line has been written as far back as it reads.
+        const int silent = std::clamp (offset - writtenSinceClear, 0, count);
+        std::fill_n (delayed, silent, 0.0f);
+        writtenSinceClear = std::min (writtenSinceClear + count, length);
+    }
+}
+
+void DelayEngine::LineState::writeRun (float* data, const float* filtered, int count) noexcept
+{
+    for (int s = 0; s < count;)
+    {
+        const int stretch = std::min (count - s, length - writePosition);
+        float* const to = data + writePosition;
+        const float* const from = filtered + s;
+        for (int k = 0; k < stretch; ++k)
+        {
+            // Soft clip: about the identity for small signals, bounded by 1.
+            const float out = from[k];
+            const float a = std::abs (2.0f * out);
+            const float c = (a + 3.0f) * a + 6.0f;
+            to[k] = 2.0f * out * c / (c * a + 12.0f);
+        }
+        s += stretch;
+        writePosition += stretch;
+        if (writePosition == length)
+            writePosition = 0;
+    }
+}
+
+void DelayEngine::processApart (LineState& l, LineState& r, float* leftData, float* rightData, float* left, float* right, int count,
+                                float feedbackLeft, float feedbackRight, float dry, float wet) noexcept
+{
+    alignas (16) float delayedLeft[maxRun], delayedRight[maxRun];
+    alignas (16) float filteredLeft[maxRun], filteredRight[maxRun];
+    l.readRun (leftData, delayedLeft, count);
+    r.readRun (rightData, delayedRight, count);
+    for (int s = 0; s < count; ++s)
+    {
+        filteredLeft[s] = feedbackLeft * delayedLeft[s] + 0.2f * left[s];
+        filteredRight[s] = feedbackRight * delayedRight[s] + 0.2f * right[s];
+    }
+
+    // The filters' serial chains, both sides in one loop so they overlap, with their states in
+    // locals; the operations are the ones process does, in its order.
+    struct Filter
+    {
+        float lowPass1, lowPass2, dcPole, dcLastOutput, toneCoefficient;
+
+        explicit Filter (const LineState& line) noexcept
+            : lowPass1 (line.lowPass1), lowPass2 (line.lowPass2), dcPole (line.dcPole), dcLastOutput (line.dcLastOutput),
+              toneCoefficient (line.toneCoefficient)
+        {
+        }
+
+        float operator() (float u) noexcept
+        {
+            lowPass1 += toneCoefficient * (u - lowPass1);
+            const float previousLowPass2 = lowPass2;
+            lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
+            const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
+            dcLastOutput = out;
+            return out;
+        }
+
+        void storeInto (LineState& line) const noexcept
+        {
+            line.lowPass1 = lowPass1;
+            line.lowPass2 = lowPass2;
+            line.dcLastOutput = dcLastOutput;
+            line.dcLastInput = lowPass2;
+        }
+    };
+    Filter filterLeft (l), filterRight (r);
+    for (int s = 0; s < count; ++s)
+    {
+        filteredLeft[s] = filterLeft (filteredLeft[s]);
+        filteredRight[s] = filterRight (filteredRight[s]);
+    }
+    filterLeft.storeInto (l);
+    filterRight.storeInto (r);
+
+    l.writeRun (leftData, filteredLeft, count);
+    r.writeRun (rightData, filteredRight, count);
+    for (int s = 0; s < count; ++s)
+    {
+        left[s] = left[s] * dry + 5.0f * delayedLeft[s] * wet;
+        right[s] = right[s] * dry + 5.0f * delayedRight[s] * wet;
+    }
+}
+
 void DelayEngine::processLines (float* left, float* right, int numSamples, float dry, float wet) noexcept
 {
     const float timeLeft = targetTimes[0].load (std::memory_order_relaxed);
@@ -228,10 +340,19 @@ void DelayEngine::processLines (float* left, float* right, int numSamples, float
     LineState r = lines[1];
     float* const leftData = lines[0].buffer.data();
     float* const rightData = lines[1].buffer.data();
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += maxRun)
     {
-        l.process (leftData, left[i], timeLeft, feedbackLeft, dry, wet);
-        r.process (rightData, right[i], timeRight, feedbackRight, dry, wet);
+        const int count = std::min (maxRun, numSamples - start);
+        if (l.canRunApart (count, timeLeft) && r.canRunApart (count, timeRight))
+        {
+            processApart (l, r, leftData, rightData, left + start, right + start, count, feedbackLeft, feedbackRight, dry, wet);
+            continue;
+        }
+        for (int i = start; i < start + count; ++i)
+        {
+            l.process (leftData, left[i], timeLeft, feedbackLeft, dry, wet);
+            r.process (rightData, right[i], timeRight, feedbackRight, dry, wet);
+        }
     }
     static_cast<LineState&> (lines[0]) = l;
     static_cast<LineState&> (lines[1]) = r;

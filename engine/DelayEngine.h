@@ -78,6 +78,14 @@ private:
         /** One sample in place: the dry signal at the dry gain plus the echo at the wet gain; data
             is the line's samples. */
         void process (float* data, float& signal, float targetTime, float feedback, float dry, float wet) noexcept;
+
+        /** Whether a run of count samples may read every sample before writing any: the time
+            holds still, and every read lies at least a run behind the write position. */
+        bool canRunApart (int count, float targetTime) const noexcept;
+        /** A run's reads, in order (what process reads sample by sample). */
+        void readRun (const float* data, float* delayed, int count) noexcept;
+        /** A run's writes: each filtered sample soft-clipped into the line. */
+        void writeRun (float* data, const float* filtered, int count) noexcept;
     };
 
     struct DelayLine : LineState
@@ -91,6 +99,12 @@ private:
 
     /** A run of both sides in place: the dry signal at the dry gain plus the echoes at the wet gain. */
     void processLines (float* left, float* right, int numSamples, float dry, float wet) noexcept;
+    /** The same for a run both of whose sides can run apart (see LineState::canRunApart). */
+    static void processApart (LineState& l, LineState& r, float* leftData, float* rightData, float* left, float* right, int count,
+                              float feedbackLeft, float feedbackRight, float dry, float wet) noexcept;
+
+    /** The longest run that goes through the lines in passes. */
+    static constexpr int maxRun = 64;
     void updateTimes() noexcept;
     void updateFeedback() noexcept;
     void rebuildLines (float rate);

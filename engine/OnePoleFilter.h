@@ -38,9 +38,40 @@ public:
     /** One sample through the high-pass (input minus low-pass). Audio thread. */
     float processHighPass (float x) noexcept
     {
+        follow();
+        return highPass (state, coefficient, x);
+    }
+
+    /** Two filters' high-passes over runs in place, side by side so their serial chains overlap:
+        what processHighPass gives sample by sample, with a cutoff another thread changes during
+        the run taking effect at the next run. Audio thread. */
+    static void processHighPassRuns (OnePoleFilter& a, float* x, OnePoleFilter& b, float* y, int numSamples) noexcept
+    {
+        a.follow();
+        b.follow();
+        // The states in locals: the stores to the samples could otherwise alias them.
+        double stateA = a.state, stateB = b.state;
+        const float coefficientA = a.coefficient, coefficientB = b.coefficient;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            x[i] = highPass (stateA, coefficientA, x[i]);
+            y[i] = highPass (stateB, coefficientB, y[i]);
+        }
+        a.state = stateA;
+        b.state = stateB;
+    }
+
+private:
+    void recompute() noexcept { coefficient = coefficientFor (cutoff, sampleRate); }
+
+    void follow() noexcept
+    {
         if (stale.load (std::memory_order_relaxed) && stale.exchange (false, std::memory_order_acquire))
             recompute();
+    }
 
+    static float highPass (double& state, float coefficient, float x) noexcept
+    {
         // The integrator runs in double: in float its tiny steps at low cutoffs stall short of a
         // constant input and leave DC behind.
         const double v = ((double) x - state) * coefficient;
@@ -48,9 +79,6 @@ public:
         state = lp + v;
         return (float) ((double) x - lp);
     }
-
-private:
-    void recompute() noexcept { coefficient = coefficientFor (cutoff, sampleRate); }
 
     float sampleRate = 44100.0f;
     RelaxedAtomic<float> cutoff{ 2.6f };

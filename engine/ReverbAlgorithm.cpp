@@ -29,8 +29,13 @@ struct CombJob
     float base;  // of the read position, as a fraction of the line
     float depth; // of the modulation
     float feedback;
-    const float* input; // per sample: the toned pre-delay output every comb takes in
-    float* out;         // per sample: combLanes signed comb outputs
+    const float* input;     // per sample: the toned pre-delay output every comb takes in
+    float* out;             // per sample: combLanes signed comb outputs
+    std::int32_t* distance; // scratch: per sample, combLanes read distances
+    float* fraction;        // scratch: per sample, combLanes read fractions
+    float* written;         // scratch: per sample, combLanes values for the lines
+    float* sumLeft;         // per sample: the left combs' sum, unless null
+    float* sumRight;        // per sample: the right combs' sum
     int numSamples;
     int writtenSinceClear; // the same for the whole run
 };
@@ -44,6 +49,21 @@ struct AllPassJob
     float* x[2];            // per side: the chain's input for each sample, then its output
     int numSamples;
 };
+
+/** One sample's comb outputs summed, left and right, in comb order. */
+inline void sumCombs (const float* out, float& left, float& right) noexcept
+{
+    // In locals: the results may alias the outputs.
+    float sumLeft = 0.0f;
+    float sumRight = 0.0f;
+    for (int k = 0; k < ReverbAlgorithm::numCombs; ++k)
+    {
+        sumLeft += out[k];
+        sumRight += out[ReverbAlgorithm::numCombs + k];
+    }
+    left = sumLeft;
+    right = sumRight;
+}
 
 /** A modulator at either end of its sweep turns round with a new random slope. */
 inline void turnModulator (ReverbAlgorithm::CombLanes& lanes, int lane) noexcept
@@ -71,21 +91,76 @@ namespace HWY_NAMESPACE
 namespace hn = hwy::HWY_NAMESPACE;
 using lumora_simd::HWY_NAMESPACE::readPositions;
 
+#if HWY_ARCH_X86 && HWY_TARGET <= HWY_AVX3
+/** Whether the lanes' reads and writes may go through whole 16 by 16 transposes. */
+constexpr bool transposes = true;
+
+/** Sixteen rows of sixteen floats, each read at from[r], written transposed: the value at row r,
+    column c goes to to[c][r]. */
+HWY_INLINE void Transpose16 (const float* const* from, float* const* to)
+{
+    const auto pd = [] (__m512 v)
+    { return _mm512_castps_pd (v); };
+    __m512 a[16], b[16];
+    for (int r = 0; r < 16; r += 2)
+    {
+        const __m512 x = _mm512_loadu_ps (from[r]);
+        const __m512 y = _mm512_loadu_ps (from[r + 1]);
+        a[r] = _mm512_unpacklo_ps (x, y);
+        a[r + 1] = _mm512_unpackhi_ps (x, y);
+    }
+    for (int r = 0; r < 16; r += 4)
+    {
+        b[r] = _mm512_castpd_ps (_mm512_unpacklo_pd (pd (a[r]), pd (a[r + 2])));
+        b[r + 1] = _mm512_castpd_ps (_mm512_unpackhi_pd (pd (a[r]), pd (a[r + 2])));
+        b[r + 2] = _mm512_castpd_ps (_mm512_unpacklo_pd (pd (a[r + 1]), pd (a[r + 3])));
+        b[r + 3] = _mm512_castpd_ps (_mm512_unpackhi_pd (pd (a[r + 1]), pd (a[r + 3])));
+    }
+    // b[4g + j] holds, in its 128-bit block k, column 4k + j of rows 4g to 4g + 3.
+    for (int j = 0; j < 4; ++j)
+    {
+        const __m512 low = _mm512_shuffle_f32x4 (b[j], b[4 + j], _MM_SHUFFLE (1, 0, 1, 0));
+        const __m512 lowNext = _mm512_shuffle_f32x4 (b[8 + j], b[12 + j], _MM_SHUFFLE (1, 0, 1, 0));
+        const __m512 high = _mm512_shuffle_f32x4 (b[j], b[4 + j], _MM_SHUFFLE (3, 2, 3, 2));
+        const __m512 highNext = _mm512_shuffle_f32x4 (b[8 + j], b[12 + j], _MM_SHUFFLE (3, 2, 3, 2));
+        _mm512_storeu_ps (to[j], _mm512_shuffle_f32x4 (low, lowNext, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm512_storeu_ps (to[4 + j], _mm512_shuffle_f32x4 (low, lowNext, _MM_SHUFFLE (3, 1, 3, 1)));
+        _mm512_storeu_ps (to[8 + j], _mm512_shuffle_f32x4 (high, highNext, _MM_SHUFFLE (2, 0, 2, 0)));
+        _mm512_storeu_ps (to[12 + j], _mm512_shuffle_f32x4 (high, highNext, _MM_SHUFFLE (3, 1, 3, 1)));
+    }
+}
+#else
+constexpr bool transposes = false;
+HWY_INLINE void Transpose16 (const float* const*, float* const*) {}
+#endif
+
+void SumCombs (const float* out, float* sumLeft, float* sumRight, int numSamples);
+
 /** A run of samples of every comb: modulator step, interpolated read, damped feedback write. Lanes
     do the scalar network's operations in its order, so every lane's result is the scalar one; a
     comb touches only its own line and modulator, so each group of lanes may run the whole run
-    before the next group starts. */
+    before the next group starts.
+
+    The modulators go first, over the whole run: they never read the lines. When every comb of a
+    group reads at least a run's length behind its write position, no read of the run sees the
+    run's own writes, so all reads go before all writes and the writes become one contiguous copy
+    per line instead of a scatter per sample. The idle lanes past the combs are not written then;
+    nothing reads their outputs. */
 void ProcessCombs (const CombJob& job)
 {
     const hn::ScalableTag<float> df;
     const hn::RebindToSigned<decltype (df)> di;
     constexpr int count = ReverbAlgorithm::combLanes;
+    constexpr int used = 2 * ReverbAlgorithm::numCombs;
     const int n = (int) hn::Lanes (df);
     auto& lanes = *job.lanes;
     // Locals, so the stores (which may alias anything) do not make the loop reload them.
     float* const memory = job.memory;
     const float* const input = job.input;
     float* const out = job.out;
+    std::int32_t* const distances = job.distance;
+    float* const fractions = job.fraction;
+    float* const writes = job.written;
     const int numSamples = job.numSamples;
 
     const auto one = hn::Set (df, 1.0f);
@@ -108,12 +183,13 @@ void ProcessCombs (const CombJob& job)
         const auto length = hn::LoadU (di, lanes.length + i);
         const auto lastIndex = hn::Sub (length, oneI);
         const auto offset = hn::LoadU (di, lanes.offset + i);
+        const auto usedLanes = hn::FirstN (di, (size_t) std::max (0, used - i));
         auto value = hn::LoadU (df, lanes.modulatorValue + i);
         auto increment = hn::LoadU (df, lanes.modulatorIncrement + i);
         auto state = hn::LoadU (df, lanes.state + i);
         auto writeIndex = hn::LoadU (di, lanes.writeIndex + i);
 
-        for (int s = 0; s < numSamples; ++s)
+        const auto advance = [&] (hn::Vec<decltype (di)>& distance, hn::Vec<decltype (df)>& fraction)
         {
             if (! hn::AllFalse (df, hn::Or (hn::Ge (value, one), hn::Le (value, minusOne))))
             {
@@ -128,31 +204,224 @@ void ProcessCombs (const CombJob& job)
             const auto position = hn::Max (hn::Add (hn::Mul (lengthMinus2, hn::Add (base, swing)), one), one);
             // position >= 1, so truncation is the floor.
             const auto whole = hn::ConvertTo (di, position);
-            const auto fraction = hn::Sub (position, hn::ConvertTo (df, whole));
-
-            const auto distance = hn::Min (whole, lastIndex);
-            hn::Vec<decltype (di)> read, behind;
-            readPositions (writeIndex, distance, length, read, behind);
-
+            distance = hn::Min (whole, lastIndex);
+            fraction = hn::Sub (position, hn::ConvertTo (df, whole));
+        };
+        // The damped feedback of one sample from what it read; returns what the lines take in.
+        const auto damp = [&] (hn::Vec<decltype (di)> distance, hn::Vec<decltype (df)> fraction, hn::Vec<decltype (df)> newerRaw,
+                               hn::Vec<decltype (df)> olderRaw, int s)
+        {
             // Memory not written since a clear reads as silence.
-            const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)),
-                                                   hn::GatherIndex (df, memory, hn::Add (offset, read)));
-            const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)),
-                                                   hn::GatherIndex (df, memory, hn::Add (offset, behind)));
+            const auto newer = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, writtenPlusOne)), newerRaw);
+            const auto older = hn::IfThenElseZero (hn::RebindMask (df, hn::Lt (distance, written)), olderRaw);
             const auto v = hn::Add (newer, hn::Mul (hn::Sub (older, newer), fraction));
 
             state = hn::Add (hn::Mul (hn::Sub (state, v), damping), v);
-            hn::ScatterIndex (hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s])), df, memory, hn::Add (offset, writeIndex));
-
+            hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
+            return hn::Add (hn::Mul (state, feedback), hn::Set (df, input[s]));
+        };
+        const auto nextWriteIndex = [&]
+        {
             const auto next = hn::Add (writeIndex, oneI);
             writeIndex = hn::IfThenElse (hn::Lt (next, length), next, zeroI);
-            hn::StoreU (hn::Mul (sign, v), df, out + s * count + i);
+        };
+
+        if (numSamples == 1) // the engine's single sample: nothing to gain from waiting writes
+        {
+            hn::Vec<decltype (di)> distance, read, behind;
+            hn::Vec<decltype (df)> fraction;
+            advance (distance, fraction);
+            readPositions (writeIndex, distance, length, read, behind);
+            const auto w = damp (distance, fraction, hn::GatherIndex (df, memory, hn::Add (offset, read)),
+                                 hn::GatherIndex (df, memory, hn::Add (offset, behind)), 0);
+            hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
+            nextWriteIndex();
+        }
+        else
+        {
+            // The modulators first, over the whole run: they never read the lines.
+            auto shortest = hn::Set (di, std::numeric_limits<std::int32_t>::max());
+            for (int s = 0; s < numSamples; ++s)
+            {
+                hn::Vec<decltype (di)> distance;
+                hn::Vec<decltype (df)> fraction;
+                advance (distance, fraction);
+                hn::StoreU (distance, di, distances + s * count + i);
+                hn::StoreU (fraction, df, fractions + s * count + i);
+                shortest = hn::Min (shortest, distance);
+            }
+
+            const bool apart = hn::AllFalse (di, hn::And (usedLanes, hn::Lt (shortest, hn::Set (di, numSamples))));
+            const auto start = writeIndex;
+            auto lastDistance = hn::Zero (di); // no distance is 0, so the first sample reads both
+            auto lastNewer = hn::Zero (df);
+            // With reads apart from writes, a block of 16 samples in which no comb's read distance
+            // changes and no read wraps round its line reads 16 contiguous samples per line,
+            // turned into the lanes by one transpose instead of a gather per sample.
+            constexpr int block = 16;
+            alignas (64) static const float silence[block] = {};
+            alignas (64) float transposed[block * block];
+            const bool byBlocks = transposes && apart && n == block;
+            for (int s0 = 0; s0 < numSamples; s0 += block)
+            {
+                const int end = std::min (s0 + block, numSamples);
+                bool fromBlock = false;
+                if (byBlocks && end - s0 == block)
+                {
+                    const auto distance = hn::LoadU (di, distances + s0 * count + i);
+                    auto same = hn::Eq (distance, distance);
+                    for (int s = s0 + 1; s < end; ++s)
+                        same = hn::And (same, hn::Eq (distance, hn::LoadU (di, distances + s * count + i)));
+                    hn::Vec<decltype (di)> read, behind;
+                    readPositions (writeIndex, distance, length, read, behind);
+                    const auto inside = hn::Lt (hn::Add (read, hn::Set (di, block - 1)), length);
+                    if (hn::AllFalse (di, hn::And (usedLanes, hn::Not (hn::And (same, inside)))))
+                    {
+                        alignas (64) std::int32_t at[block];
+                        hn::Store (hn::Add (offset, read), di, at);
+                        const float* rows[block];
+                        float* columns[block];
+                        for (int k = 0; k < block; ++k)
+                        {
+                            rows[k] = i + k < used ? memory + at[k] : silence;
+                            columns[k] = transposed + k * block;
+                        }
+                        Transpose16 (rows, columns);
+                        fromBlock = true;
+                    }
+                }
+
+                for (int s = s0; s < end; ++s)
+                {
+                    const auto distance = hn::LoadU (di, distances + s * count + i);
+                    const auto fraction = hn::LoadU (df, fractions + s * count + i);
+                    hn::Vec<decltype (di)> read, behind;
+                    readPositions (writeIndex, distance, length, read, behind);
+
+                    // At an unchanged distance the sample before the read position is the one the
+                    // last sample read there (no write of the line lands there in between).
+                    const auto newerRaw = fromBlock ? hn::Load (df, transposed + (s - s0) * block) : hn::GatherIndex (df, memory, hn::Add (offset, read));
+                    const auto olderRaw = hn::AllTrue (di, hn::Eq (distance, lastDistance)) ? lastNewer : hn::GatherIndex (df, memory, hn::Add (offset, behind));
+                    lastNewer = newerRaw;
+                    lastDistance = distance;
+                    const auto w = damp (distance, fraction, newerRaw, olderRaw, s);
+                    if (apart)
+                        hn::StoreU (w, df, writes + s * count + i);
+                    else
+                        hn::ScatterIndex (w, df, memory, hn::Add (offset, writeIndex));
+                    nextWriteIndex();
+                }
+            }
+
+            if (apart)
+            {
+                alignas (64) std::int32_t first[count];
+                hn::Store (start, di, first);
+                // Where a lane's write position is at sample `done` of the run.
+                const auto writeAt = [&] (int lane, int done)
+                {
+                    const int at = first[lane - i] + done;
+                    return at >= lanes.length[lane] ? at - lanes.length[lane] : at;
+                };
+                int done = 0;
+                if (byBlocks)
+                {
+                    // Whole blocks of 16 samples, transposed into the lines; a line that wraps
+                    // round within the block takes its samples one by one.
+                    alignas (64) float wrapped[block * block];
+                    for (; done + block <= numSamples; done += block)
+                    {
+                        const float* rows[block];
+                        float* columns[block];
+                        bool anyWrapped = false;
+                        for (int k = 0; k < block; ++k)
+                        {
+                            rows[k] = writes + (done + k) * count;
+                            const int lane = i + k;
+                            const bool inside = lane < used && writeAt (lane, done) + block <= lanes.length[lane];
+                            columns[k] = inside ? memory + lanes.offset[lane] + writeAt (lane, done) : wrapped + k * block;
+                            anyWrapped = anyWrapped || (lane < used && ! inside);
+                        }
+                        Transpose16 (rows, columns);
+                        if (! anyWrapped)
+                            continue;
+                        for (int lane = i; lane < used; ++lane)
+                        {
+                            const float* const from = wrapped + (lane - i) * block;
+                            if (columns[lane - i] != from)
+                                continue;
+                            float* const line = memory + lanes.offset[lane];
+                            const int lineLength = lanes.length[lane];
+                            int at = writeAt (lane, done);
+                            for (int k = 0; k < block; ++k)
+                            {
+                                line[at] = from[k];
+                                if (++at == lineLength)
+                                    at = 0;
+                            }
+                        }
+                    }
+                }
+                for (int lane = i; lane < std::min (i + n, used); ++lane)
+                {
+                    float* const line = memory + lanes.offset[lane];
+                    const int lineLength = lanes.length[lane];
+                    int at = writeAt (lane, done);
+                    for (int s = done; s < numSamples;)
+                    {
+                        const int stretch = std::min (numSamples - s, lineLength - at);
+                        for (int k = 0; k < stretch; ++k)
+                            line[at + k] = writes[(s + k) * count + lane];
+                        s += stretch;
+                        at += stretch;
+                        if (at == lineLength)
+                            at = 0;
+                    }
+                }
+            }
         }
 
         hn::StoreU (value, df, lanes.modulatorValue + i);
         hn::StoreU (state, df, lanes.state + i);
         hn::StoreU (writeIndex, di, lanes.writeIndex + i);
     }
+    if (job.sumLeft != nullptr)
+        SumCombs (out, job.sumLeft, job.sumRight, numSamples);
+}
+
+/** Every sample's comb sums: on 16-lane targets 16 samples at a time through one transpose, so
+    each side's sum goes in lanes over the samples, in comb order. */
+void SumCombs (const float* out, float* sumLeft, float* sumRight, int numSamples)
+{
+    constexpr int count = ReverbAlgorithm::combLanes;
+    int s = 0;
+    if (transposes)
+    {
+        const hn::ScalableTag<float> df;
+        alignas (64) float combs[count * count];
+        for (; s + count <= numSamples; s += count)
+        {
+            const float* rows[count];
+            float* columns[count];
+            for (int k = 0; k < count; ++k)
+            {
+                rows[k] = out + (s + k) * count;
+                columns[k] = combs + k * count;
+            }
+            Transpose16 (rows, columns);
+            auto left = hn::Zero (df);
+            auto right = hn::Zero (df);
+            for (int k = 0; k < ReverbAlgorithm::numCombs; ++k)
+            {
+                left = hn::Add (left, hn::Load (df, combs + k * count));
+                right = hn::Add (right, hn::Load (df, combs + (ReverbAlgorithm::numCombs + k) * count));
+            }
+            hn::StoreU (left, df, sumLeft + s);
+            hn::StoreU (right, df, sumRight + s);
+        }
+    }
+    for (; s < numSamples; ++s)
+        sumCombs (out + s * count, sumLeft[s], sumRight[s]);
 }
 
 /** A run of one all-pass line: every sample reads the line where it then writes, so no sample of
@@ -441,7 +710,8 @@ void ReverbAlgorithm::preDelayAndToneRun (const float* left, const float* right,
     lowPass = low;
 }
 
-void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept
+void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, float* out, int numSamples, float* sumLeft,
+                                float* sumRight) noexcept
 {
     lumora_reverb::CombJob job;
     job.lanes = &combs;
@@ -451,6 +721,11 @@ void ReverbAlgorithm::runCombs (const Settings& settings, const float* input, fl
     job.feedback = 0.99f * settings.decay;
     job.input = input;
     job.out = out;
+    job.distance = run.distance;
+    job.fraction = run.fraction;
+    job.written = run.written;
+    job.sumLeft = sumLeft;
+    job.sumRight = sumRight;
     job.numSamples = numSamples;
     job.writtenSinceClear = writtenSinceClear;
     HWY_DYNAMIC_DISPATCH (lumora_reverb::ProcessCombs)
@@ -479,14 +754,9 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
 
         const int count = std::min (maxRun, numSamples - start);
         preDelayAndToneRun (left + start, right + start, run.toned, count, settings);
-        runCombs (settings, run.toned, run.combOut, count);
-
-        for (int i = 0; i < count; ++i)
-        {
-            sumCombs (run.combOut + i * combLanes, run.sumLeft[i], run.sumRight[i]);
-            run.xLeft[i] = run.sumLeft[i];
-            run.xRight[i] = run.sumRight[i];
-        }
+        runCombs (settings, run.toned, run.combOut, count, run.sumLeft, run.sumRight);
+        std::copy (run.sumLeft, run.sumLeft + count, run.xLeft);
+        std::copy (run.sumRight, run.sumRight + count, run.xRight);
 
         std::int32_t positions[2 * numAllPasses];
         for (int j = 0; j < 2 * numAllPasses; ++j)
@@ -509,27 +779,13 @@ void ReverbAlgorithm::processBlock (const float* left, const float* right, float
     }
 }
 
-void ReverbAlgorithm::sumCombs (const float* out, float& left, float& right) noexcept
-{
-    // In locals: the results may alias the outputs.
-    float sumLeft = 0.0f;
-    float sumRight = 0.0f;
-    for (int k = 0; k < numCombs; ++k)
-    {
-        sumLeft += out[k];
-        sumRight += out[numCombs + k];
-    }
-    left = sumLeft;
-    right = sumRight;
-}
-
 void ReverbAlgorithm::processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept
 {
     const float toned = preDelayAndTone (left, right, settings);
-    runCombs (settings, &toned, combs.out, 1);
+    runCombs (settings, &toned, combs.out, 1, nullptr, nullptr);
 
     float sumLeft, sumRight;
-    sumCombs (combs.out, sumLeft, sumRight);
+    lumora_reverb::sumCombs (combs.out, sumLeft, sumRight);
     // The chains, left and right side by side. Memory not written since a clear reads as silence.
     float xLeft = sumLeft;
     float xRight = sumRight;

@@ -108,9 +108,8 @@ private:
     void applySettings (const Settings& settings) noexcept;
     float preDelayAndTone (float left, float right, const Settings& settings) noexcept;
     void preDelayAndToneRun (const float* left, const float* right, float* toned, int numSamples, const Settings& settings) noexcept;
-    void runCombs (const Settings& settings, const float* input, float* out, int numSamples) noexcept;
-    /** One sample's comb outputs summed, left and right, in comb order. */
-    static void sumCombs (const float* out, float& left, float& right) noexcept;
+    /** The combs over a run; their sums per sample too where sumLeft is not null. */
+    void runCombs (const Settings& settings, const float* input, float* out, int numSamples, float* sumLeft, float* sumRight) noexcept;
     void processOne (float left, float right, const Settings& settings, float& wetLeft, float& wetRight) noexcept;
 
     /** Samples a run goes through each stage at a time. */
@@ -121,6 +120,9 @@ private:
     {
         alignas (64) float toned[maxRun];
         alignas (64) float combOut[maxRun * combLanes];
+        alignas (64) std::int32_t distance[maxRun * combLanes];
+        alignas (64) float fraction[maxRun * combLanes];
+        alignas (64) float written[maxRun * combLanes];
         alignas (64) float sumLeft[maxRun];
         alignas (64) float sumRight[maxRun];
         alignas (64) float xLeft[maxRun];

@@ -549,13 +549,14 @@ void SynthEngine::queueVoicesAndTickLfo (float* left, float* right) noexcept
 
 void SynthEngine::renderOutputStage (float* left, float* right, int numSamples) noexcept
 {
-    // 5. output high-pass, 6. volume: one loop, so their serial chains overlap
+    // 5. output high-pass, 6. volume
+    OnePoleFilter::processHighPassRuns (highPassLeft, left, highPassRight, right, numSamples);
     const float volume = engineState->volumeGain;
     for (int i = 0; i < numSamples; ++i)
     {
         const float gain = volumeSmoother.next (volume);
-        left[i] = highPassLeft.processHighPass (left[i]) * gain;
-        right[i] = highPassRight.processHighPass (right[i]) * gain;
+        left[i] *= gain;
+        right[i] *= gain;
     }
     // 7. chorus
     chorus->processBlock (left, right, numSamples, engineState->chorus1Enabled, engineState->chorus2Enabled);

@@ -308,3 +308,54 @@ TEST_F (DelayFixture, UpdateAllParametersReadsTheParameterSet)
     EXPECT_FLOAT_EQ (delay.getDryGain(), 0.5f);
     EXPECT_NEAR (delay.getTargetTime (0), 0.5f * delay.getTargetTime (1), 1.0e-6f);
 }
+
+// Right after a clear the line reads as silence until it has been written as far back as it
+// reads. With the time settled, runs go through the lines in passes; they must give that silence
+// on exactly the samples that sample-by-sample processing gives it, whatever the run lengths.
+TEST (DelayRuns, RunsRightAfterAClearGiveWhatSamplesGive)
+{
+    juce::ScopedNoDenormals noDenormals;
+    constexpr int runLengths[] = { 64, 37, 256, 1, 100, 13, 200 };
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        ParameterSet parameters;
+        DelayEngine bySample (parameters.params), inRuns (parameters.params);
+        for (auto* delay : { &bySample, &inRuns })
+        {
+            delay->prepare (rate);
+            delay->parameterChanged (ids::delayDryWet, 0.6f);
+            delay->parameterChanged (ids::delayTime, 0.02f);
+            delay->parameterChanged (ids::delayFeedback, 0.7f);
+        }
+
+        Noise noise;
+        int run = 0;
+        const auto renderBoth = [&] (int total)
+        {
+            std::vector<float> left, right;
+            for (int start = 0; start < total; ++run)
+            {
+                const int count = std::min (runLengths[run % std::size (runLengths)], total - start);
+                left.resize ((size_t) count);
+                right.resize ((size_t) count);
+                for (int i = 0; i < count; ++i)
+                {
+                    left[(size_t) i] = 0.5f * noise.next();
+                    right[(size_t) i] = 0.5f * noise.next();
+                }
+                auto expectedLeft = left, expectedRight = right;
+                for (int i = 0; i < count; ++i)
+                    bySample.processSample (expectedLeft[(size_t) i], expectedRight[(size_t) i]);
+                inRuns.processBlock (left.data(), right.data(), count);
+                ASSERT_EQ (std::memcmp (left.data(), expectedLeft.data(), left.size() * sizeof (float)), 0) << rate << ", run " << run;
+                ASSERT_EQ (std::memcmp (right.data(), expectedRight.data(), right.size() * sizeof (float)), 0) << rate << ", run " << run;
+                start += count;
+            }
+        };
+
+        renderBoth ((int) (4.5f * rate)); // the time settles, and the whole four-second line is written
+        bySample.requestClear();
+        inRuns.requestClear();
+        renderBoth ((int) (0.5f * rate)); // the echo distance is about 50 ms: silence, then echoes again
+    }
+}
