@@ -110,6 +110,33 @@ TEST (EffectRuns, DelayRunsGiveWhatSamplesGive)
         } });
 }
 
+// Right after a clear the line reads as silence until it has been written as far back as it
+// reads. With the time settled, runs go through the lines in passes; they must give that silence
+// on exactly the samples that sample-by-sample processing gives it.
+TEST (EffectRuns, DelayRunsRightAfterAClearGiveWhatSamplesGive)
+{
+    for (const float rate : { 44100.0f, 96000.0f })
+    {
+        ParameterSet parameters;
+        DelayEngine a (parameters.params), b (parameters.params);
+        for (auto* delay : { &a, &b })
+        {
+            delay->prepare (rate);
+            delay->parameterChanged (ids::delayDryWet, 0.6f);
+            delay->parameterChanged (ids::delayTime, 0.02f);
+            delay->parameterChanged (ids::delayFeedback, 0.7f);
+        }
+        const auto nothing = [] (DelayEngine&, int) {};
+        const auto label = "at " + std::to_string (rate);
+        // The time settles, and the whole four-second line is written.
+        expectRunsMatchSamples<DelayEngine> (a, b, (int) (4.5f * rate), nothing, label);
+        a.requestClear();
+        b.requestClear();
+        // The echo distance is about 50 ms: silence, then echoes again.
+        expectRunsMatchSamples<DelayEngine> (a, b, (int) (0.5f * rate), nothing, label + " after the clear");
+    }
+}
+
 TEST (EffectRuns, ReverbRunsGiveWhatSamplesGive)
 {
     forBaselineAndWidestSimdTarget ([] (const std::string& target)
