@@ -520,7 +520,7 @@ void SynthEngine::renderBlock (float* left, float* right, int numSamples) noexce
     // manager finish the queued samples first. The voices never read what the output
     // stage writes, and the output stage's settings change only between runs, so running the
     // stages one after another over the run changes nothing.
-    voiceManager->readCalibration();
+    voiceManager->beginRun();
     for (int i = 0; i < numSamples; ++i)
     {
         left[i] = 0.0f;

@@ -31,8 +31,9 @@ public:
 
     void noteOn (int channel, int note, int noteStateIndex, bool legato, float velocity) noexcept;
 
-    /** Takes the calibration for the samples that follow (the voice manager asks once per run). */
-    void readCalibration() noexcept
+    /** Start of a run (the voice manager calls it once per run): takes the calibration for the
+        samples that follow, and reads the note's expression if it is at rest. */
+    void beginRun() noexcept
     {
         VoiceLanes& l = lanes;
         const int i = voiceIndex;
@@ -48,14 +49,9 @@ public:
 
         // Targets change only between runs, so a note's expression at rest now stays at rest for
         // the run (a note start inside it clears this): its values are read once, not stepped.
-        const MpeNoteState& s = *noteState;
-        expressionResting = s.isAtRest();
+        expressionResting = noteState->isAtRest();
         if (expressionResting)
-        {
-            l.notePitchBend[i] = s.getPitch();
-            l.cutoffExpression[i] = blend (s, s.getSettings().crossfade1);
-            restingExpression = blend (s, s.getSettings().crossfade2);
-        }
+            restingExpression = readExpression();
     }
 
     /** The voice's own part of a sample, before the lanes run every voice's control side by side:
@@ -68,19 +64,9 @@ public:
 
         // Every read of the note's expression follows this voice's own step of it, as when two
         // voices share a note.
-        VoiceLanes& l = lanes;
-        const int i = voiceIndex;
-        if (expressionResting)
-        {
-            l.expression[row][i] = restingExpression;
-            return true;
-        }
-        MpeNoteState& s = *noteState;
-        s.advance();
-        const auto& settings = s.getSettings();
-        l.notePitchBend[i] = s.getPitch();
-        l.expression[row][i] = blend (s, settings.crossfade2);
-        l.cutoffExpression[i] = blend (s, settings.crossfade1);
+        if (! expressionResting)
+            noteState->advance();
+        lanes.expression[row][voiceIndex] = expressionResting ? restingExpression : readExpression();
         return true;
     }
 
@@ -128,6 +114,16 @@ private:
     {
         const float p = s.getPressure();
         return p + (s.getTimbre() - p) * crossfade;
+    }
+
+    /** The note's pitch bend and cutoff expression into the lanes; returns its level expression. */
+    float readExpression() noexcept
+    {
+        const MpeNoteState& s = *noteState;
+        const auto& settings = s.getSettings();
+        lanes.notePitchBend[voiceIndex] = s.getPitch();
+        lanes.cutoffExpression[voiceIndex] = blend (s, settings.crossfade1);
+        return blend (s, settings.crossfade2);
     }
 
     template <typename State>

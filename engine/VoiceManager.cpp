@@ -202,15 +202,15 @@ void VoiceManager::beginBlock() noexcept
         voice->refreshRetuning();
 }
 
-void VoiceManager::readCalibration() noexcept
+void VoiceManager::beginRun() noexcept
 {
     for (auto& voice : voices)
-        voice->readCalibration();
+        voice->beginRun();
 }
 
 bool VoiceManager::renderVoices (float& left, float& right) noexcept
 {
-    readCalibration();
+    beginRun();
     const bool any = queueVoices (&left, &right);
     finishQueued();
     return any;

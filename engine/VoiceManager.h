@@ -45,9 +45,10 @@ public:
     /** Renders the 12 voices into left and right; returns whether any of them is held. */
     bool renderVoices (float& left, float& right) noexcept;
 
-    /** Takes every voice's calibration for the samples that follow: once per run, so an edit
-        lands between runs (at the latest with the next block). */
-    void readCalibration() noexcept;
+    /** Start of a run: every voice takes its calibration for the samples that follow (so an edit
+        lands between runs, at the latest with the next block) and reads its note's expression if
+        that is at rest. */
+    void beginRun() noexcept;
 
     /** The same for a sample of a run, whose voice outputs are added to *left and *right only when
         the queued samples finish: at the latest when the run ends (finishQueued), or earlier when
