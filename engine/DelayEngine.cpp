@@ -10,6 +10,29 @@
 
 namespace ids = ParameterIds;
 
+namespace
+{
+/** Soft clip: about the identity for small signals, bounded by 1. */
+inline float softClip (float x) noexcept
+{
+    const float a = std::abs (2.0f * x);
+    const float c = (a + 3.0f) * a + 6.0f;
+    return 2.0f * x * c / (c * a + 12.0f);
+}
+
+/** One sample of the feedback path's tone low-passes and DC blocker, on the states given; the
+    blocker's last input is then lowPass2. */
+inline float toneAndBlock (float u, float toneCoefficient, float dcPole, float& lowPass1, float& lowPass2, float& dcLastOutput) noexcept
+{
+    lowPass1 += toneCoefficient * (u - lowPass1);
+    const float previousLowPass2 = lowPass2;
+    lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
+    const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
+    dcLastOutput = out;
+    return out;
+}
+} // namespace
+
 DelayEngine::DelayEngine (Params& parameterSet) : params (parameterSet) {}
 
 DelayEngine::~DelayEngine() { params.removeListenerFromAllParameters (this); }
@@ -191,18 +214,9 @@ inline void DelayEngine::LineState::process (float* data, float& signal, float t
     }
 
     const float u = feedback * delayed + 0.2f * signal;
-    lowPass1 += toneCoefficient * (u - lowPass1);
-    const float previousLowPass2 = lowPass2;
-    lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
-
-    const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
-    dcLastOutput = out;
+    const float out = toneAndBlock (u, toneCoefficient, dcPole, lowPass1, lowPass2, dcLastOutput);
     dcLastInput = lowPass2;
-
-    // Soft clip: about the identity for small signals, bounded by 1.
-    const float a = std::abs (2.0f * out);
-    const float c = (a + 3.0f) * a + 6.0f;
-    data[writePosition] = 2.0f * out * c / (c * a + 12.0f);
+    data[writePosition] = softClip (out);
     if (++writePosition == length)
         writePosition = 0;
 
@@ -246,13 +260,7 @@ void DelayEngine::LineState::writeRun (float* data, const float* filtered, int c
         float* const to = data + writePosition;
         const float* const from = filtered + s;
         for (int k = 0; k < stretch; ++k)
-        {
-            // Soft clip: about the identity for small signals, bounded by 1.
-            const float out = from[k];
-            const float a = std::abs (2.0f * out);
-            const float c = (a + 3.0f) * a + 6.0f;
-            to[k] = 2.0f * out * c / (c * a + 12.0f);
-        }
+            to[k] = softClip (from[k]);
         s += stretch;
         writePosition += stretch;
         if (writePosition == length)
@@ -285,15 +293,7 @@ void DelayEngine::processApart (LineState& l, LineState& r, float* leftData, flo
         {
         }
 
-        float operator() (float u) noexcept
-        {
-            lowPass1 += toneCoefficient * (u - lowPass1);
-            const float previousLowPass2 = lowPass2;
-            lowPass2 = 0.875f * lowPass1 + 0.125f * lowPass2;
-            const float out = dcPole * dcLastOutput + lowPass2 - previousLowPass2;
-            dcLastOutput = out;
-            return out;
-        }
+        float operator() (float u) noexcept { return toneAndBlock (u, toneCoefficient, dcPole, lowPass1, lowPass2, dcLastOutput); }
 
         void storeInto (LineState& line) const noexcept
         {
