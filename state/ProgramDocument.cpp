@@ -1,11 +1,15 @@
 #include "state/ProgramDocument.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <expat.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "state/Utf8Text.h"
 
@@ -206,26 +210,57 @@ ProgramDocument::Reading ProgramDocument::parseHostState (const void* data, size
 
 bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes)
 {
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
+    // Non-blocking, so that a pipe or a device can never stall the open; only a regular file is read.
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
     {
         error = "cannot be opened";
         return false;
     }
-    if (stream.getTotalLength() < 0 || (juce::uint64) stream.getTotalLength() > mostBytes)
+
+    const struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
+
+    struct stat info {};
+    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        error = "is not a regular file";
+        return false;
+    }
+    if (info.st_size < 0 || (juce::uint64) info.st_size > mostBytes)
     {
         error = "larger than " + sizeText (mostBytes);
         return false;
     }
 
-    bytes.reset();
-    // Read with the cap again: the file may have grown since its length was asked.
-    stream.readIntoMemoryBlock (bytes, (ssize_t) mostBytes + 1);
-    if (bytes.getSize() > mostBytes)
+    // Read with the cap again: the file may have grown since its size was asked.
+    std::vector<char> buffer (std::min<size_t> ((size_t) info.st_size, mostBytes) + 1);
+    size_t total = 0;
+    for (;;)
     {
-        error = "larger than " + sizeText (mostBytes);
-        return false;
+        if (total == buffer.size())
+        {
+            if (total > mostBytes)
+            {
+                error = "larger than " + sizeText (mostBytes);
+                return false;
+            }
+            buffer.resize (std::min (buffer.size() * 2, mostBytes + 1));
+        }
+
+        const auto got = ::read (fd, buffer.data() + total, buffer.size() - total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+        {
+            error = "cannot be read";
+            return false;
+        }
+        if (got == 0)
+            break;
+        total += (size_t) got;
     }
+
+    bytes.replaceAll (buffer.data(), total);
     return true;
 }
 

@@ -55,7 +55,8 @@ public:
         program change, the browser) goes through here. */
     static Reading readFile (const juce::File& file);
 
-    /** The raw bytes of a file no larger than the cap; false with a reason otherwise. */
+    /** The raw bytes of a regular file no larger than the cap; false with a reason otherwise. A pipe,
+        a device or a folder is refused without blocking. */
     static bool readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes = largestBytes);
 
     /** JUCE's wrapping of a document as a host state block, made from the document's bytes as they

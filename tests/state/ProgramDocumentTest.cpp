@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <sys/stat.h>
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "state/FactoryBank.h"
@@ -141,4 +143,31 @@ TEST (ProgramDocument, AFileLargerThanTheCapIsRefusedUnread)
     EXPECT_TRUE (reading.error.contains ("larger")) << reading.error;
     EXPECT_FALSE (ProgramDocument::readFile (file.getSiblingFile ("does-not-exist.plumora")).ok());
     file.deleteFile();
+}
+
+TEST (ProgramDocument, OnlyARegularFileIsReadAndNothingElseBlocks)
+{
+    const auto folder = juce::File::createTempFile ("plumora-special");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto good = folder.getChildFile ("good.plumora");
+    ASSERT_TRUE (good.replaceWithText ("<kiv version=\"8\"/>"));
+
+    const auto fifo = folder.getChildFile ("pipe.plumora");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = folder.getChildFile ("zero.plumora");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, false));
+    const auto linked = folder.getChildFile ("linked.plumora");
+    ASSERT_TRUE (good.createSymbolicLink (linked, false));
+
+    struct Case { juce::File file; bool read; };
+    for (const auto& [file, read] : { Case { fifo, false }, Case { endless, false }, Case { folder, false },
+                                      Case { linked, true }, Case { good, true } })
+    {
+        // A pipe with no writer would block an ordinary open for ever: the test would hang here.
+        const auto reading = ProgramDocument::readFile (file);
+        EXPECT_EQ (reading.ok(), read) << file.getFileName() << ": " << reading.error;
+        if (! read)
+            EXPECT_TRUE (reading.error.contains ("regular")) << reading.error;
+    }
+    folder.deleteRecursively();
 }
