@@ -6,9 +6,9 @@
 
 #include "ui/editor/KivScalableComponent.h"
 #include "ui/toolkit/KivLookAndFeel.h"
+#include "ui/toolkit/KivTextButtonComponent.h"
 
 class KivCore;
-class PresetBrowser;
 class KivPropertiesBase;
 
 /** The plug-in's editor: shows the front panel at any window size through one uniform scale,
@@ -33,19 +33,15 @@ public:
     void resizeForKeyboard (int height);
 
     KivScalableComponent& getPanel() noexcept { return *panel; }
-    juce::Button& getKeyboardButton() noexcept { return *keyboardButton; }
+    KivTextButtonComponent& getKeyboardButton() noexcept { return *keyboardButton; }
     KivLookAndFeel& getKivLookAndFeel() noexcept { return *lookAndFeel; }
 
 private:
-    /** Hands the preset browser, the MPE settings panel and the calibration dialog to the panel. */
-    void attachPopUps (KivCore& core);
     float storedScale();
 
-    // The browser component holds the bridge, so the bridge outlives the panel.
-    std::unique_ptr<PresetBrowser> presetBridge;
     std::unique_ptr<KivLookAndFeel> lookAndFeel;
     std::unique_ptr<KivScalableComponent> panel;
-    std::unique_ptr<juce::Button> keyboardButton;
+    std::unique_ptr<KivTextButtonComponent> keyboardButton;
     KivPropertiesBase& settings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivComponent)
