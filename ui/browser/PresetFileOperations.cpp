@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 
+#include "state/SafeFileWriter.h"
 #include "ui/browser/PresetFileReader.h"
 
 juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
@@ -168,7 +169,7 @@ PresetFileOperations::Outcome PresetFileOperations::writeInfo (const juce::File&
     if (edits.descriptionEdited)
         root->setAttribute ("description", edits.description.trim());
 
-    if (! root->writeTo (preset))
-        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" could not be written.");
+    if (const auto written = SafeFileWriter::replaceFile (preset, root->toString()); written.failed())
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" could not be written: " + written.getErrorMessage() + ".");
     return Outcome::success (preset);
 }
