@@ -117,7 +117,7 @@ TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTime
     EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 512)));
 }
 
-TEST (Vst3EditorWindow, WithTheKeyboardSavedAsShownVTAndTheMpeHotSpotShowTheirPopUps)
+TEST (Vst3EditorWindowOnScreen, WithTheKeyboardSavedAsShownVTAndTheMpeHotSpotShowTheirPopUps)
 {
     LUMORA_NEED_DISPLAY();
 

@@ -3,6 +3,7 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/KivPropertiesBase.h"
+#include "ui/browser/PresetBrowser.h"
 
 namespace
 {
@@ -134,8 +135,9 @@ void KivComponent::timerCallback()
 
 void KivComponent::showSettingsSaveProblem()
 {
-    if (const auto problem = settings.takeSaveErrorToShow(); problem.isNotEmpty() && presetBridge->prompts.tell != nullptr)
-        presetBridge->prompts.tell (problem);
+    auto& bridge = getPresetBridge();
+    if (const auto problem = settings.takeSaveErrorToShow(); problem.isNotEmpty() && bridge.prompts.tell != nullptr)
+        bridge.prompts.tell (problem);
 }
 
 void KivComponent::buttonClicked (juce::Button*)

@@ -35,7 +35,8 @@ public:
     KivScalableComponent& getPanel() noexcept { return *panel; }
     KivTextButtonComponent& getKeyboardButton() noexcept { return *keyboardButton; }
     KivLookAndFeel& getKivLookAndFeel() noexcept { return *lookAndFeel; }
-    PresetBrowser& getPresetBridge() noexcept { return *presetBridge; }
+    /** The panel's bridge, whose prompts tell the user about a failed save. */
+    PresetBrowser& getPresetBridge() noexcept { return panel->getPresetBridge(); }
 
     /** Tells the user, once, why the settings could not be saved, the way a refused preset is told. */
     void showSettingsSaveProblem();
