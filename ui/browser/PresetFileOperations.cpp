@@ -4,7 +4,21 @@
 #include <cstdio>
 #include <fcntl.h>
 
+#include "state/ProgramDocument.h"
 #include "ui/browser/PresetFileReader.h"
+
+namespace
+{
+/** Every byte written and flushed, or false. */
+bool writeWhole (const juce::File& file, const juce::MemoryBlock& bytes)
+{
+    juce::FileOutputStream out (file);
+    if (! out.openedOk() || out.getPosition() != 0 || ! out.write (bytes.getData(), bytes.getSize()))
+        return false;
+    out.flush();
+    return out.getStatus().wasOk();
+}
+} // namespace
 
 juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
 {
@@ -123,9 +137,15 @@ PresetFileOperations::Outcome PresetFileOperations::copy (const juce::File& pres
     if (target == juce::File())
         return Outcome::failure ("Too many copies of this preset: rename or delete some first.");
 
+    // Read like any preset: a regular file up to the cap, so a link to a device cannot write without end.
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! ProgramDocument::readBytes (preset, bytes, error))
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" was not copied: the file " + (error.startsWith ("larger") ? "is " : "") + error + ".");
+
     // Written beside the target first, then moved without replacing, so nothing can be overwritten.
     const auto temporary = target.getSiblingFile (".copy-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp");
-    if (! preset.copyFileTo (temporary))
+    if (! writeWhole (temporary, bytes))
     {
         temporary.deleteFile();
         return Outcome::failure ("The preset could not be copied.");
