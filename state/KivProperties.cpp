@@ -9,14 +9,14 @@ KivProperties::KivProperties (const juce::String& extension,
                               juce::File moduleFolder)
     : KivPropertiesBase (extension, bankData, bankSize, product, std::move (moduleFolder))
 {
-    auto& settings = getUserSettings();
+    refreshAudioThreadMirrors();
+}
 
-    const auto& programChangeKey = ParameterIds::midiprogramchangedisabled;
-    programChangesDisabled = ! settings.containsKey (programChangeKey)
-        || settings.getValue (programChangeKey).equalsIgnoreCase ("true");
-
-    const auto& outputKey = ParameterIds::midioutputdisabled;
-    midiOutputDisabled = ! settings.containsKey (outputKey) || readsAsTrue (settings.getValue (outputKey));
+void KivProperties::refreshAudioThreadMirrors()
+{
+    KivPropertiesBase::refreshAudioThreadMirrors();
+    programChangesDisabled = areProgramChangesDisabledSetting();
+    midiOutputDisabled = isMidiOutputDisabled();
 }
 
 void KivProperties::setProgramChangesDisabled (bool disabled)

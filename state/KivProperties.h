@@ -23,4 +23,7 @@ public:
     /** The preset menu's switches: flip the flag and store the key in one step. */
     void setProgramChangesDisabled (bool disabled);
     void setMidiOutputDisabled (bool disabled);
+
+    /** The two flags follow the values too, another instance's saved change included. */
+    void refreshAudioThreadMirrors() override;
 };

@@ -1,11 +1,24 @@
 #include "state/KivPropertiesBase.h"
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
+#include "state/SafeFileWriter.h"
 #include "state/StrictNumber.h"
 
 namespace
 {
+const juce::String settingsTag{ "PROPERTIES" };
+const juce::String valueTag{ "VALUE" };
+const juce::String unpackingKey{ "factoryPresetsUnpacking" };
+
 bool programChangesDisabledFrom (juce::PropertySet& settings, const juce::String& key)
 {
     return ! settings.containsKey (key) || settings.getValue (key).equalsIgnoreCase ("true");
@@ -30,6 +43,121 @@ void setAsideIfRefused (const juce::File& settingsFile)
 
     settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
 }
+
+/** The settings file's values, read by the strict reader in the layout JUCE's settings files have;
+    false when the file is there but cannot be read as one. */
+bool readSettingsFile (const juce::File& file, juce::StringPairArray& values)
+{
+    values.clear();
+    if (! file.exists())
+        return true;
+
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! ProgramDocument::readBytes (file, bytes, error))
+        return false;
+    const auto reading = ProgramDocument::parseXml (bytes.getData(), bytes.getSize());
+    if (! reading.ok() || reading.document->getTagName() != settingsTag)
+        return false;
+
+    for (auto* e : reading.document->getChildWithTagNameIterator (valueTag))
+    {
+        const auto name = e->getStringAttribute ("name");
+        if (name.isNotEmpty())
+            values.set (name, e->getFirstChildElement() != nullptr
+                                  ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                  : e->getStringAttribute ("val"));
+    }
+    return true;
+}
+
+juce::String settingsText (const juce::StringPairArray& values)
+{
+    juce::XmlElement document (settingsTag);
+    for (int i = 0; i < values.size(); ++i)
+    {
+        auto* e = document.createNewChildElement (valueTag);
+        e->setAttribute ("name", values.getAllKeys()[i]);
+
+        // A value that is XML itself is stored as such, as JUCE's own writer does.
+        const auto& value = values.getAllValues()[i];
+        auto reading = value.trimStart().startsWithChar ('<') ? ProgramDocument::parseXml (value.toRawUTF8(), value.getNumBytesAsUTF8())
+                                                               : ProgramDocument::Reading{};
+        if (reading.ok())
+            e->addChildElement (reading.document.release());
+        else
+            e->setAttribute ("val", value);
+    }
+    return document.toString();
+}
+
+/** The live values with this instance's own changes (what differs from the values last read or
+    written) laid over the file's current ones. */
+juce::StringPairArray merged (const juce::StringPairArray& file, const juce::StringPairArray& stored, const juce::StringPairArray& live)
+{
+    auto result = file;
+    for (int i = 0; i < live.size(); ++i)
+    {
+        const auto& key = live.getAllKeys()[i];
+        const auto& value = live.getAllValues()[i];
+        if (! stored.containsKey (key) || stored[key] != value)
+            result.set (key, value);
+    }
+    for (const auto& key : stored.getAllKeys())
+        if (! live.containsKey (key))
+            result.remove (juce::StringRef (key));
+    return result;
+}
+
+std::mutex& processSettingsLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+/** The process-wide lock and, for a save, a lock on the settings folder against other processes,
+    given up on after a while rather than waited for without end. A read needs no more than the
+    former: the file is only ever replaced whole. */
+class SettingsFileLock
+{
+public:
+    SettingsFileLock (const juce::File& folder, bool forWriting) : inProcess (processSettingsLock())
+    {
+        if (! forWriting)
+            return;
+        fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+
+        for (int attempt = 0; attempt < 200; ++attempt)
+        {
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            {
+                held = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR)
+                return;
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    ~SettingsFileLock()
+    {
+        if (fd >= 0)
+            ::close (fd); // gives up the lock too
+    }
+
+    bool isHeld() const noexcept { return held; }
+
+private:
+    std::unique_lock<std::mutex> inProcess;
+    int fd = -1;
+    bool held = false;
+
+    SettingsFileLock (const SettingsFileLock&) = delete;
+    SettingsFileLock& operator= (const SettingsFileLock&) = delete;
+};
 } // namespace
 
 bool KivPropertiesBase::readsAsTrue (const juce::String& text)
@@ -52,29 +180,23 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
       presetExtension (extension),
       factoryBankData (bankData),
       factoryBankSize (bankSize),
-      moduleFolder (std::move (moduleFolderToUse))
+      moduleFolder (std::move (moduleFolderToUse)),
+      settingsFile (settingsOptions (product).getDefaultFile())
 {
-    options.applicationName = productName;
-    options.filenameSuffix = "xml";
-    options.folderName = "Halcyra";
-    options.osxLibrarySubFolder = "Application Support";
-    options.commonToAllUsers = false;
-    options.ignoreCaseOfKeyNames = true;
-    options.doNotSave = false;
-    options.millisecondsBeforeSaving = 3000;
-    options.storageFormat = juce::PropertiesFile::storeAsXML;
-    options.processLock = nullptr;
-    setAsideIfRefused (options.getDefaultFile());
-    appProperties.setStorageParameters (options);
+    options = settingsOptions (productName);
+    setAsideIfRefused (settingsFile);
 
-    auto& settings = getUserSettings();
-    settings.addChangeListener (this);
+    // JUCE keeps the values in memory only; reading and writing the file is this class's.
+    userSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    userSettings->addChangeListener (this);
+    synchronise (false);
 
     const auto special = getValue (specialPresetsDirectoryKey, firstPlaceholder);
     if (! juce::File::isAbsolutePath (special))
         setValue (specialPresetsDirectoryKey, secondPlaceholder);
 
-    needsFactoryUnpack = ! hasSubfolder (juce::File (getPresetsDirectory()));
+    const auto presets = getPresetsDirectory();
+    needsFactoryUnpack = ! hasSubfolder (juce::File (presets)) || getValue (unpackingKey, {}) == presets;
     unpackFactoryPresets();
 
     refreshAudioThreadMirrors();
@@ -82,31 +204,132 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
 
 KivPropertiesBase::~KivPropertiesBase()
 {
-    if (auto* settings = appProperties.getUserSettings())
-        settings->removeChangeListener (this);
+    // What was set on the values directly and never saved.
+    if (hasUnsavedChanges())
+        saveSettings();
 
-    appProperties.closeFiles();
+    userSettings->removeChangeListener (this);
+}
+
+juce::PropertiesFile::Options KivPropertiesBase::settingsOptions (const juce::String& product)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = product;
+    o.filenameSuffix = "xml";
+    o.folderName = "Halcyra";
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = true;
+    o.doNotSave = true;
+    o.millisecondsBeforeSaving = -1;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.processLock = nullptr;
+    return o;
 }
 
 juce::PropertiesFile& KivPropertiesBase::getUserSettings()
 {
-    return *appProperties.getUserSettings();
+    return *userSettings;
 }
 
-void KivPropertiesBase::saveNowIfNeeded()
+bool KivPropertiesBase::hasUnsavedChanges()
 {
-    auto& settings = getUserSettings();
-    const juce::ScopedLock lock (settings.getLock());
+    const std::scoped_lock lock (processSettingsLock());
+    const juce::ScopedLock valuesLock (userSettings->getLock());
+    return ! (userSettings->getAllProperties() == storedValues);
+}
 
-    // A failed save is not fatal: the values stay in memory until the next write.
-    if (settings.needsToBeSaved())
-        settings.saveIfNeeded();
+bool KivPropertiesBase::saveSettings()
+{
+    return synchronise (true);
+}
+
+void KivPropertiesBase::reloadSettings()
+{
+    synchronise (false);
+}
+
+bool KivPropertiesBase::synchronise (bool write)
+{
+    juce::String failure;
+    {
+        const auto folder = settingsFile.getParentDirectory();
+        folder.createDirectory();
+        const SettingsFileLock lock (folder, write);
+
+        juce::StringPairArray onDisk (true);
+        const bool readable = readSettingsFile (settingsFile, onDisk);
+        if (! readable)
+        {
+            if (! write)
+                return false;
+            // As at start-up: a file that is not a settings file is kept aside, not overwritten. What
+            // it held is not known, so this instance's copy stands in for it.
+            setAsideIfRefused (settingsFile);
+            onDisk = storedValues;
+        }
+
+        juce::StringPairArray live (true);
+        {
+            const juce::ScopedLock valuesLock (userSettings->getLock());
+            live = userSettings->getAllProperties();
+        }
+        const auto result = merged (onDisk, storedValues, live);
+
+        // Unread, the file tells nothing of what this instance changed: the record stays.
+        if (readable)
+            storedValues = onDisk;
+        if (write && ! lock.isHeld())
+        {
+            failure = "another program keeps the settings folder locked";
+        }
+        else if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
+        {
+            const auto written = SafeFileWriter::replaceFile (settingsFile, settingsText (result));
+            if (written.wasOk())
+                storedValues = result;
+            else
+                failure = written.getErrorMessage();
+        }
+
+        const juce::ScopedLock valuesLock (userSettings->getLock());
+        userSettings->getAllProperties() = result;
+    }
+
+    if (write)
+    {
+        const std::scoped_lock lock (saveErrorLock);
+        // A run of failed saves is shown once; a success ends the run.
+        if (failure.isEmpty())
+            saveErrorShown = false;
+        lastSaveError = failure.isEmpty() ? juce::String()
+                                          : "The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": " + failure + ".";
+    }
+
+    refreshAudioThreadMirrors();
+    return failure.isEmpty();
+}
+
+juce::String KivPropertiesBase::getLastSaveError() const
+{
+    const std::scoped_lock lock (saveErrorLock);
+    return lastSaveError;
+}
+
+juce::String KivPropertiesBase::takeSaveErrorToShow()
+{
+    const std::scoped_lock lock (saveErrorLock);
+    if (saveErrorShown)
+        return {};
+    saveErrorShown = lastSaveError.isNotEmpty();
+    return lastSaveError;
 }
 
 void KivPropertiesBase::setValue (const juce::String& key, const juce::String& value)
 {
     getUserSettings().setValue (key, value);
-    saveNowIfNeeded();
+    if (hasUnsavedChanges())
+        saveSettings();
     refreshAudioThreadMirrors();
 }
 
@@ -123,7 +346,8 @@ void KivPropertiesBase::setUiScale (float scale)
 
     scale = std::max (std::min (scale, 6.0f), 0.1f);
     getUserSettings().setValue (scaleKey, static_cast<double> (scale));
-    saveNowIfNeeded();
+    if (hasUnsavedChanges())
+        saveSettings();
 }
 
 void KivPropertiesBase::refreshAudioThreadMirrors()
@@ -147,7 +371,7 @@ juce::String KivPropertiesBase::presetsSubfolder (const juce::String& folderPath
 
 juce::File KivPropertiesBase::settingsFolder()
 {
-    return getUserSettings().getFile().getParentDirectory();
+    return settingsFile.getParentDirectory();
 }
 
 bool KivPropertiesBase::hasSubfolder (const juce::File& folder)
@@ -207,7 +431,8 @@ void KivPropertiesBase::unpackFactoryPresets()
     if (factoryBankData == nullptr || factoryBankSize <= 0)
         return;
 
-    const juce::File root (getPresetsDirectory());
+    const auto rootPath = getPresetsDirectory();
+    const juce::File root (rootPath);
 
     if (! needsFactoryUnpack)
         return;
@@ -216,17 +441,50 @@ void KivPropertiesBase::unpackFactoryPresets()
     if (bank == nullptr || ! bank->getTagName().equalsIgnoreCase ("programs"))
         return;
 
+    // Recorded before the first file is written and cleared after the last, so that an unpack cut
+    // short (a crash, a full disk) is finished at the next start. Without the record nothing is
+    // written: the folder stays empty and the next start unpacks it anyway.
+    setValue (unpackingKey, rootPath);
+    if (getValue (unpackingKey, {}) != rootPath || hasUnsavedChanges())
+        return;
+
+    bool complete = true;
     for (auto* entry : bank->getChildIterator())
     {
         const auto target = bankEntryTarget (root, entry->getStringAttribute ("path", "Not Saved"));
         if (target == juce::File())
             continue;
 
-        // Whatever is already there stays: it may be the user's edit of this very preset.
+        const auto text = entry->toString();
         target.getParentDirectory().createDirectory();
-        if (! target.exists())
-            entry->writeTo (target);
+        if (target.exists())
+        {
+            // Whatever is already there stays: it may be the user's edit of this very preset. Only
+            // a cut-off copy of this very entry, what an interrupted earlier write left, is redone.
+            if (isCutOffCopy (target, text))
+                complete = SafeFileWriter::replaceFile (target, text).wasOk() && complete;
+            continue;
+        }
+
+        const auto written = SafeFileWriter::createNewFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        complete = (written.wasOk() || target.exists()) && complete;
     }
+
+    if (complete)
+    {
+        getUserSettings().removeValue (unpackingKey);
+        saveSettings();
+    }
+}
+
+bool KivPropertiesBase::isCutOffCopy (const juce::File& file, const juce::String& text)
+{
+    juce::MemoryBlock bytes;
+    juce::String error;
+    const auto size = text.getNumBytesAsUTF8();
+    if (! ProgramDocument::readBytes (file, bytes, error, size) || bytes.getSize() >= size)
+        return false;
+    return bytes.isEmpty() || std::memcmp (bytes.getData(), text.toRawUTF8(), bytes.getSize()) == 0;
 }
 
 void KivPropertiesBase::exportFactoryBank()
@@ -249,5 +507,5 @@ void KivPropertiesBase::exportFactoryBank()
         programs.addChildElement (document.release());
     }
 
-    programs.writeTo (settingsFolder().getChildFile (productName + " factory bank.xml"));
+    SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
 }

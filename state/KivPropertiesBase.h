@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -9,7 +11,12 @@
     String values go through getValue and setValue; bool and number readers may use the user
     settings (getUserSettings()) directly. The audio thread never touches the file or its lock: it
     reads the atomic mirrors below, which every write through this class and every change message
-    of the settings file keep current. */
+    of the settings file keep current.
+
+    Every instance keeps a copy of the file's values. A save re-reads the file under a lock (one
+    for the process, one on the settings folder for other processes), applies only the keys this
+    instance changed since it last read or wrote them and writes the result, so instances never
+    undo each other's changes. */
 class KivPropertiesBase : private juce::ChangeListener
 {
 public:
@@ -28,7 +35,9 @@ public:
         fallback folder. */
     virtual juce::String getPresetsDirectory();
 
-    /** Writes every factory preset that is missing, when the folder was found empty at construction. */
+    /** Writes every factory preset that is missing, when the folder was found empty at construction
+        or an earlier unpack into it did not finish. Never replaces a file, except a cut-off copy of
+        the very preset it would write. */
     virtual void unpackFactoryPresets();
 
     /** Assembles a bank document from the presets folder; a developer's tool, nothing calls it. */
@@ -43,6 +52,24 @@ public:
 
     juce::PropertiesFile& getUserSettings();
 
+    /** Writes this instance's changes (values set through getUserSettings() directly included),
+        keeping every other key as the file has it now. False when the file could not be written;
+        the changes stay pending for the next save and the reason is kept. */
+    bool saveSettings();
+
+    /** Takes in what other instances have saved since, keeping this instance's unsaved changes.
+        Message thread (the editor calls it as it opens). */
+    void reloadSettings();
+
+    /** Why the last save failed; empty once a save succeeds. */
+    juce::String getLastSaveError() const;
+
+    /** The same, but only the first time it is asked after a save failed: what the editor shows,
+        once, rather than on every later failed save. */
+    juce::String takeSaveErrorToShow();
+
+    juce::File getSettingsFile() const { return settingsFile; }
+
     static juce::String presetsSubfolder (const juce::String& folderPath);
 
     /** Where a bank entry's relative path lands below root; an invalid file for paths that are
@@ -55,7 +82,7 @@ public:
     bool isDir60Enabled() const noexcept { return dir60Setting.load (std::memory_order_relaxed); }
 
     /** Re-reads the mirrored keys; for writers that went to the settings file directly. */
-    void refreshAudioThreadMirrors();
+    virtual void refreshAudioThreadMirrors();
 
     /** JUCE's reading of a stored bool: the text's integer value is not 0 (read without overflow). */
     static bool readsAsTrue (const juce::String& text);
@@ -65,7 +92,6 @@ public:
     const juce::String productName;
     const juce::String presetExtension;
     juce::PropertiesFile::Options options;
-    juce::ApplicationProperties appProperties;
     const void* const factoryBankData;
     const int factoryBankSize;
     bool needsFactoryUnpack = false;
@@ -76,11 +102,24 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
-    void saveNowIfNeeded();
+    static juce::PropertiesFile::Options settingsOptions (const juce::String& product);
+    static bool isCutOffCopy (const juce::File& file, const juce::String& text);
+    bool synchronise (bool write);
+    bool hasUnsavedChanges();
     juce::File settingsFolder();
     static bool hasSubfolder (const juce::File& folder);
 
     const juce::File moduleFolder;
+    const juce::File settingsFile;
+
+    // The values as this instance last read them from the file or wrote them; what differs from
+    // them in the live copy is this instance's own change. Guarded by the process-wide settings lock.
+    juce::StringPairArray storedValues{ true };
+    std::unique_ptr<juce::PropertiesFile> userSettings;
+
+    mutable std::mutex saveErrorLock;
+    juce::String lastSaveError;
+    bool saveErrorShown = false;
 
     std::atomic<bool> midiOutputDisabledSetting{ true };
     std::atomic<bool> programChangesDisabledSetting{ true };

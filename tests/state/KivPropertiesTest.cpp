@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "state/FactoryBank.h"
 #include "state/KivProperties.h"
+#include "support/FileWriteFaults.h"
 #include "support/TemporaryHome.h"
 
 namespace
@@ -28,6 +31,13 @@ struct SettingsTest : public ::testing::Test
     std::unique_ptr<KivProperties> makeWithoutBank()
     {
         return std::make_unique<KivProperties> ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
+    }
+
+    juce::MemoryBlock settingsBytes() const
+    {
+        juce::MemoryBlock bytes;
+        temp.settingsFile().loadFileAsData (bytes);
+        return bytes;
     }
 
     /** Writes a settings file as a previous run would have left it. */
@@ -296,4 +306,174 @@ TEST (KivProperties, ADamagedSettingsFileIsMovedAsideUnread)
     KivProperties settings ("plumora", nullptr, 0, "Kiv-Lumora", temp.moduleFolder());
     EXPECT_TRUE (settings.isDir60Enabled());
     EXPECT_FALSE (file.getSiblingFile ("Kiv-Lumora.refused").exists());
+}
+
+TEST_F (SettingsTest, EachInstanceSavesOnlyItsOwnChangesAndTakesInTheOthers)
+{
+    auto first = makeWithoutBank();
+    auto second = makeWithoutBank();
+
+    second->setMidiOutputDisabled (false);
+    first->setUiScale (2.0f); // the first still holds the old MIDI switch in memory
+    second->getUserSettings().removeValue ("tuningDirectory");
+    first->setValue ("tuningDirectory", "/tunings/");
+    second->setValue ("BrowserScale", "0.7");
+
+    auto third = makeWithoutBank();
+    EXPECT_FALSE (third->isMidiOutputDisabled());
+    EXPECT_DOUBLE_EQ (third->getUserSettings().getDoubleValue ("scale"), 2.0);
+    EXPECT_EQ (third->getValue ("tuningDirectory", {}), "/tunings/");
+    EXPECT_EQ (third->getValue ("browserscale", {}), "0.7");
+
+    // A key one instance removes goes, and the other learns of it when it reloads.
+    third->getUserSettings().removeValue ("tuningDirectory");
+    ASSERT_TRUE (third->saveSettings());
+    EXPECT_FALSE (makeWithoutBank()->getUserSettings().containsKey ("tuningDirectory"));
+
+    second->setMidiOutputDisabled (true);
+    EXPECT_FALSE (first->isMidiOutputDisabled());
+    EXPECT_TRUE (first->getUserSettings().containsKey ("tuningDirectory"));
+    first->getUserSettings().setValue ("unsaved", "kept");
+    first->reloadSettings();
+    EXPECT_TRUE (first->isMidiOutputDisabled());
+    EXPECT_TRUE (first->midiOutputDisabled.load());
+    EXPECT_EQ (first->getValue ("browserscale", {}), "0.7");
+    EXPECT_FALSE (first->getUserSettings().containsKey ("tuningDirectory"));
+    EXPECT_EQ (first->getValue ("unsaved", {}), "kept"); // its own change, not yet saved, stays
+}
+
+TEST_F (SettingsTest, AFailedSaveKeepsTheOldFileAndItsReasonAndRetriesLater)
+{
+    auto settings = make();
+    settings->setValue ("tuningDirectory", "/before/");
+    ASSERT_GT (settingsBytes().getSize(), 200u);
+
+    const auto settingsFolder = temp.settingsFile().getParentDirectory();
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        { "a full disk", [&]
+          {
+              FileSizeLimit limit (100);
+              return settings->saveSettings();
+          } },
+        { "a read-only folder", [&]
+          {
+              settingsFolder.setReadOnly (true);
+              UnprivilegedFileAccess access;
+              const auto saved = settings->saveSettings();
+              settingsFolder.setReadOnly (false);
+              return saved;
+          } },
+        { "a folder at the settings path", [&]
+          {
+              temp.settingsFile().moveFileTo (temp.scratch ("kept.xml"));
+              temp.settingsFile().createDirectory();
+              const auto saved = settings->saveSettings();
+              temp.settingsFile().deleteRecursively();
+              temp.scratch ("kept.xml").moveFileTo (temp.settingsFile());
+              return saved;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = settingsBytes();
+        settings->getUserSettings().setValue ("tuningDirectory", c.name);
+        EXPECT_FALSE (c.save());
+        EXPECT_EQ (settingsBytes(), before);
+        EXPECT_TRUE (settings->getLastSaveError().contains (temp.settingsFile().getFullPathName())) << settings->getLastSaveError();
+
+        // Shown once, however often it fails; a save that works ends the run.
+        EXPECT_TRUE (settings->takeSaveErrorToShow().isNotEmpty());
+        EXPECT_FALSE (c.save());
+        EXPECT_EQ (settingsBytes(), before);
+        EXPECT_TRUE (settings->takeSaveErrorToShow().isEmpty());
+        settings->getUserSettings().setValue ("attempt", c.name);
+        ASSERT_TRUE (settings->saveSettings());
+        EXPECT_TRUE (settings->getLastSaveError().isEmpty());
+        EXPECT_EQ (makeWithoutBank()->getValue ("attempt", {}), c.name);
+        EXPECT_EQ (makeWithoutBank()->getValue ("tuningDirectory", {}), c.name); // the failed change went out with it
+    }
+}
+
+TEST_F (SettingsTest, ALinkedSettingsFileKeepsItsLinkAndReceivesTheChange)
+{
+    makeWithoutBank()->setValue ("dir60", "0");
+    const auto real = temp.scratch ("dotfiles/Kiv-Lumora.xml");
+    real.getParentDirectory().createDirectory();
+    ASSERT_TRUE (temp.settingsFile().moveFileTo (real));
+    ASSERT_TRUE (real.createSymbolicLink (temp.settingsFile(), false));
+
+    auto settings = makeWithoutBank();
+    EXPECT_FALSE (settings->isDir60Enabled());
+    settings->setValue ("dir60", "1");
+
+    EXPECT_TRUE (temp.settingsFile().isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("dir60"));
+    EXPECT_TRUE (makeWithoutBank()->isDir60Enabled());
+}
+
+TEST_F (SettingsTest, FactoryBankIsWholeAfterAFirstStartOnAFullDisk)
+{
+    const auto bank = juce::parseXML (juce::String::fromUTF8 (FactoryBank::data(), FactoryBank::size()));
+    ASSERT_NE (bank, nullptr);
+    const auto root = temp.fallbackPresets();
+
+    // Small enough to cut every preset short; the first also too small for the settings file.
+    for (const rlim_t limit : { (rlim_t) 64, (rlim_t) 4000 })
+    {
+        SCOPED_TRACE ((int) limit);
+        temp.home().deleteRecursively();
+        temp.home().createDirectory();
+        {
+            FileSizeLimit fullDisk (limit);
+            KivProperties settings ("plumora", FactoryBank::data(), FactoryBank::size(), "Kiv-Lumora", temp.moduleFolder());
+        }
+        for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles))
+            EXPECT_GT (entry.getFileSize(), 0) << entry.getFile().getFullPathName(); // nothing cut off is left behind
+
+        KivProperties settings ("plumora", FactoryBank::data(), FactoryBank::size(), "Kiv-Lumora", temp.moduleFolder());
+        int whole = 0;
+        for (auto* entry : bank->getChildIterator())
+        {
+            const auto file = root.getChildFile (entry->getStringAttribute ("path"));
+            EXPECT_EQ (file.loadFileAsString(), entry->toString()) << file.getFullPathName();
+            whole += file.loadFileAsString() == entry->toString() ? 1 : 0;
+        }
+        EXPECT_EQ (whole, 35);
+        EXPECT_FALSE (settings.getUserSettings().containsKey ("factoryPresetsUnpacking"));
+    }
+}
+
+TEST_F (SettingsTest, AnUnpackCutShortIsFinishedWithoutTouchingTheUsersFiles)
+{
+    auto bankText = smallBank;
+    const auto bank = juce::parseXML (bankText);
+    const auto entryText = [&] (int i) { return bank->getChildElement (i)->toString(); };
+    const auto root = temp.fallbackPresets();
+
+    // What a start that died halfway leaves: the record, one preset, one cut off, the rest missing,
+    // and one the user has edited since.
+    storeBeforeStart ("factoryPresetsUnpacking", juce::File::addTrailingSeparator (root.getFullPathName()));
+    root.getChildFile ("Bank A/Bass").createDirectory();
+    root.getChildFile ("Default.plumora").replaceWithText ("edited by the user");
+    root.getChildFile ("Bank A/Bass/Fat.plumora").replaceWithText (entryText (1).substring (0, 100));
+    root.getChildFile ("Not Saved").replaceWithText ("");
+
+    auto settings = make (bankText);
+    EXPECT_EQ (root.getChildFile ("Default.plumora").loadFileAsString(), "edited by the user");
+    EXPECT_EQ (root.getChildFile ("Bank A/Bass/Fat.plumora").loadFileAsString(), entryText (1));
+    EXPECT_EQ (root.getChildFile ("Bank B/Glass.plumora").loadFileAsString(), entryText (2));
+    EXPECT_EQ (root.getChildFile ("Not Saved").loadFileAsString(), entryText (3));
+    EXPECT_FALSE (settings->getUserSettings().containsKey ("factoryPresetsUnpacking"));
+
+    // Finished: a preset deleted now stays deleted.
+    root.getChildFile ("Bank B/Glass.plumora").deleteFile();
+    make (bankText);
+    EXPECT_FALSE (root.getChildFile ("Bank B/Glass.plumora").exists());
 }

@@ -16,6 +16,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/Params.h"
 #include "processor/PresetSelectorInterface.h"
+#include "state/SafeFileWriter.h"
 
 namespace
 {
@@ -313,7 +314,7 @@ bool writeGoldenRender (const juce::File& file, const std::vector<float>& sample
         juce::GZIPCompressorOutputStream zip (packed, 9, gzipWindowBits);
         zip.write (raw.getData(), raw.getDataSize());
     }
-    return file.replaceWithData (packed.getData(), packed.getDataSize());
+    return SafeFileWriter::replaceFile (file, packed.getData(), packed.getDataSize()).wasOk();
 }
 
 std::vector<float> readGoldenRender (const juce::File& file)

@@ -3,6 +3,7 @@
 
 #include "hosting/PluginHost.h"
 #include "state/ProgramDocument.h"
+#include "state/SafeFileWriter.h"
 
 namespace
 {
@@ -42,6 +43,14 @@ bool writeRendered (const juce::File& out, const juce::AudioBuffer<float>& audio
     std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak "
               << juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f) << " dBFS\n";
     return true;
+}
+
+bool writeState (const juce::File& out, const juce::MemoryBlock& state)
+{
+    const auto written = SafeFileWriter::replaceFile (out, state);
+    if (written.failed())
+        std::cerr << "cannot write " << out.getFullPathName() << ": " << written.getErrorMessage() << "\n";
+    return written.wasOk();
 }
 
 } // namespace
@@ -111,8 +120,7 @@ int main (int argc, char** argv)
     {
         if (args.size() < 3)
             return usage();
-        const auto state = PluginHost::saveState (*plugin);
-        return argumentFile (args[2]).replaceWithData (state.getData(), state.getSize()) ? 0 : 1;
+        return writeState (argumentFile (args[2]), PluginHost::saveState (*plugin)) ? 0 : 1;
     }
 
     if (command != "render" || args.size() < 3 || args[2].startsWith ("--"))
@@ -153,8 +161,7 @@ int main (int argc, char** argv)
 
     if (stateOut.isNotEmpty())
     {
-        const auto state = PluginHost::saveState (*plugin);
-        if (! argumentFile (stateOut).replaceWithData (state.getData(), state.getSize()))
+        if (! writeState (argumentFile (stateOut), PluginHost::saveState (*plugin)))
             return 1;
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/PresetList.h"
+#include "state/SafeFileWriter.h"
 #include "ui/editor/KivComponent.h"
 
 namespace
@@ -119,12 +120,14 @@ int main (int argc, char** argv)
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         out.getParentDirectory().createDirectory();
-        out.deleteFile();
-        juce::FileOutputStream stream (out);
+        juce::MemoryOutputStream stream;
         juce::PNGImageFormat png;
-        if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+        const auto written = png.writeImageToStream (image, stream)
+                                 ? SafeFileWriter::replaceFile (out, stream.getData(), stream.getDataSize())
+                                 : juce::Result::fail ("the picture could not be encoded");
+        if (written.failed())
         {
-            std::cerr << "cannot write " << out.getFullPathName() << "\n";
+            std::cerr << "cannot write " << out.getFullPathName() << ": " << written.getErrorMessage() << "\n";
             result = 1;
         }
         else

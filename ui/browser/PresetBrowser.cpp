@@ -3,6 +3,7 @@
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
+#include "state/SafeFileWriter.h"
 #include "state/TuningFileImport.h"
 #include "ui/browser/PresetFileReader.h"
 
@@ -127,12 +128,12 @@ bool PresetBrowser::writePreset (const juce::File& target)
     const auto name = target.getFileNameWithoutExtension();
     const auto document = core.createStateXml (name);
 
-    if (! target.replaceWithText (document.toString(), false, false, "\r\n"))
+    if (const auto written = SafeFileWriter::replaceFile (target, document.toString(), "\r\n"); written.failed())
     {
         // createStateXml renamed the program; a preset that was not written keeps its old name.
         setCurrentPresetName (previousName);
         if (prompts.tell != nullptr)
-            prompts.tell ("The preset could not be written to \"" + target.getFullPathName() + "\".");
+            prompts.tell ("The preset could not be written to \"" + target.getFullPathName() + "\": " + written.getErrorMessage() + ".");
         return false;
     }
 

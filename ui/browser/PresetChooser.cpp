@@ -4,6 +4,7 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/DefaultPreset.h"
+#include "state/SafeFileWriter.h"
 #include "ui/toolkit/KivFonts.h"
 
 namespace
@@ -166,8 +167,10 @@ void PresetChooser::performMenuItem (int id)
         {
             const auto target = DefaultPreset::saveTarget (juce::File (properties.getPresetsDirectory()), properties.presetExtension);
             const auto document = core.createStateXml ({});
-            if (! target.replaceWithText (document.toString(), false, false, "\r\n") && presetBrowser->prompts.tell != nullptr)
-                presetBrowser->prompts.tell ("The default preset could not be written to \"" + target.getFullPathName() + "\".");
+            const auto written = SafeFileWriter::replaceFile (target, document.toString(), "\r\n");
+            if (written.failed() && presetBrowser->prompts.tell != nullptr)
+                presetBrowser->prompts.tell ("The default preset could not be written to \"" + target.getFullPathName() + "\": "
+                                             + written.getErrorMessage() + ".");
             break;
         }
         case loadPreset:

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "state/ProgramDocument.h"
+#include "state/SafeFileWriter.h"
 #include "state/Utf8Text.h"
 
 namespace
@@ -32,19 +33,9 @@ juce::String writeLines (const juce::File& root, const PresetFavourites::Lines& 
     for (const auto& line : file.lines)
         bytes += line.bytes + line.end;
 
-    // Written beside the file and moved over it only when every byte is on disk.
-    const auto target = root.getChildFile (PresetFavourites::fileName);
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk() || ! out.write (bytes.data(), bytes.size()))
-            return refusal ("could not be written");
-        out.flush();
-        if (out.getStatus().failed())
-            return refusal ("could not be written");
-    }
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return refusal ("could not be replaced");
+    const auto written = SafeFileWriter::replaceFile (root.getChildFile (PresetFavourites::fileName), bytes.data(), bytes.size());
+    if (written.failed())
+        return refusal ("could not be written (" + written.getErrorMessage() + ")");
     return {};
 }
 } // namespace

@@ -5,20 +5,8 @@
 #include <fcntl.h>
 
 #include "state/ProgramDocument.h"
+#include "state/SafeFileWriter.h"
 #include "ui/browser/PresetFileReader.h"
-
-namespace
-{
-/** Every byte written and flushed, or false. */
-bool writeWhole (const juce::File& file, const juce::MemoryBlock& bytes)
-{
-    juce::FileOutputStream out (file);
-    if (! out.openedOk() || out.getPosition() != 0 || ! out.write (bytes.getData(), bytes.getSize()))
-        return false;
-    out.flush();
-    return out.getStatus().wasOk();
-}
-} // namespace
 
 juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
 {
@@ -143,19 +131,10 @@ PresetFileOperations::Outcome PresetFileOperations::copy (const juce::File& pres
     if (! ProgramDocument::readBytes (preset, bytes, error))
         return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" was not copied: the file " + (error.startsWith ("larger") ? "is " : "") + error + ".");
 
-    // Written beside the target first, then moved without replacing, so nothing can be overwritten.
-    const auto temporary = target.getSiblingFile (".copy-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp");
-    if (! writeWhole (temporary, bytes))
-    {
-        temporary.deleteFile();
-        return Outcome::failure ("The preset could not be copied.");
-    }
-
-    if (! moveWithoutReplacing (temporary, target))
-    {
-        temporary.deleteFile();
-        return Outcome::failure ("The preset could not be copied.");
-    }
+    // The writer never replaces: a file that appeared at the target meanwhile stays, and a copy
+    // that could not be written whole is not left behind.
+    if (const auto written = SafeFileWriter::createNewFile (target, bytes.getData(), bytes.getSize()); written.failed())
+        return Outcome::failure ("The preset could not be copied: " + written.getErrorMessage() + ".");
     return Outcome::success (target);
 }
 
@@ -188,7 +167,7 @@ PresetFileOperations::Outcome PresetFileOperations::writeInfo (const juce::File&
     if (edits.descriptionEdited)
         root->setAttribute ("description", edits.description.trim());
 
-    if (! root->writeTo (preset))
-        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" could not be written.");
+    if (const auto written = SafeFileWriter::replaceFile (preset, root->toString()); written.failed())
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" could not be written: " + written.getErrorMessage() + ".");
     return Outcome::success (preset);
 }

@@ -29,6 +29,9 @@ KivComponent::KivComponent (KivCore& core)
     setLookAndFeel (lookAndFeel.get());
     openEditors().add (this);
 
+    // Another instance may have saved since this one last looked.
+    settings.reloadSettings();
+
     const std::pair<int, juce::uint32> colours[] = {
         { juce::PopupMenu::highlightedBackgroundColourId, 0x80000000 },
         { juce::Label::textColourId, 0x99a0a0a0 },
@@ -74,11 +77,14 @@ KivComponent::KivComponent (KivCore& core)
     setResizeLimits (298, 162, 2000, 2000);
     resizeForKeyboard (keyboardShown ? KivScalableComponent::designHeightWithKeyboard
                                      : KivScalableComponent::designHeightWithoutKeyboard);
+
+    settingsCheck.startTimer (settingsCheckMilliseconds);
 }
 
 KivComponent::~KivComponent()
 {
     stopTimer();
+    settingsCheck.stopTimer();
     keyboardButton->removeListener (this);
 
     // Detach the look-and-feel before it goes. If it is the process default, hand that role to the
@@ -159,12 +165,16 @@ void KivComponent::timerCallback()
     keyboardButton->setBounds (232, panel->getEffectLockButtonY(), 100, 22);
 }
 
+void KivComponent::showSettingsSaveProblem()
+{
+    if (const auto problem = settings.takeSaveErrorToShow(); problem.isNotEmpty() && presetBridge->prompts.tell != nullptr)
+        presetBridge->prompts.tell (problem);
+}
+
 void KivComponent::buttonClicked (juce::Button*)
 {
     const auto hidden = keyboardButton->getToggleState();
-    auto& file = settings.getUserSettings();
-    file.setValue (ParameterIds::keyboardvisible, ! hidden);
-    file.saveIfNeeded();
+    settings.setValue (ParameterIds::keyboardvisible, juce::var (! hidden).toString());
 
     resizeForKeyboard (hidden ? KivScalableComponent::designHeightWithoutKeyboard
                               : KivScalableComponent::designHeightWithKeyboard);

@@ -35,6 +35,13 @@ public:
     KivScalableComponent& getPanel() noexcept { return *panel; }
     juce::Button& getKeyboardButton() noexcept { return *keyboardButton; }
     KivLookAndFeel& getKivLookAndFeel() noexcept { return *lookAndFeel; }
+    PresetBrowser& getPresetBridge() noexcept { return *presetBridge; }
+
+    /** Tells the user, once, why the settings could not be saved, the way a refused preset is told. */
+    void showSettingsSaveProblem();
+
+    /** How often the editor looks for a failed settings save (any instance's, any part's). */
+    static constexpr int settingsCheckMilliseconds = 1000;
 
 private:
     /** Hands the preset browser, the MPE settings panel and the calibration dialog to the panel. */
@@ -47,6 +54,14 @@ private:
     std::unique_ptr<KivScalableComponent> panel;
     std::unique_ptr<juce::Button> keyboardButton;
     KivPropertiesBase& settings;
+
+    struct SettingsCheck : public juce::Timer
+    {
+        explicit SettingsCheck (KivComponent& e) : editor (e) {}
+        void timerCallback() override { editor.showSettingsSaveProblem(); }
+        KivComponent& editor;
+    };
+    SettingsCheck settingsCheck{ *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivComponent)
 };

@@ -134,6 +134,18 @@ TEST (OddPresetFiles, ACopyReadsOnlyARegularFileUpToTheCap)
     }
     EXPECT_FALSE (unblocker.hadToFree());
 
+    // A disk that fills during the copy leaves no cut-off copy behind.
+    place.write ("presets/Large.plumora", OddPresetsPlace::document ("description=\"" + std::string (64 * 1024, 'd') + "\""));
+    const auto withLarge = place.snapshot();
+    {
+        const FileSizeLimit full (16 * 1024);
+        const auto outcome = PresetFileOperations::copy (place.presets().getChildFile ("Large.plumora"));
+        EXPECT_FALSE (outcome.ok);
+        EXPECT_TRUE (outcome.message.startsWith ("The preset could not be copied: ")) << outcome.message;
+    }
+    EXPECT_EQ (place.snapshot(), withLarge);
+    std::remove ((place.presetsPath() + "/Large.plumora").c_str());
+
     const auto copied = PresetFileOperations::copy (place.presets().getChildFile ("Good.plumora"));
     ASSERT_TRUE (copied.ok) << copied.message;
     auto after = place.snapshot();

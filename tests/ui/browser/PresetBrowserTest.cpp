@@ -5,6 +5,7 @@
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
+#include "support/FileWriteFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/PresetBrowser.h"
 
@@ -180,4 +181,44 @@ TEST_F (BridgeFixture, TuningDialogStartsAtTheLastFileOrThePresetsFolder)
     EXPECT_TRUE (bridge.completeTuningLoad (juce::URL (tun)));
     EXPECT_EQ (core.getSynthEngine().getEngineState().tuningTable.pitches[69].load(), 69.5f);
     EXPECT_EQ (bridge.initialTuningLocation().getFullPathName(), tun.getFullPathName());
+}
+
+TEST_F (BridgeFixture, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    const auto target = folder.file ("Pad.plumora");
+    bridge.completeSave (target);
+    ASSERT_TRUE (target.existsAsFile());
+    juce::MemoryBlock before;
+    target.loadFileAsData (before);
+    ASSERT_GT (before.getSize(), 4096u);
+    bridge.setCurrentPresetName ("Before");
+
+    answer = true; // replace it
+    {
+        FileSizeLimit fullDisk (4096);
+        bridge.completeSave (target);
+    }
+    juce::MemoryBlock after;
+    target.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (target.getFullPathName()) && messages[0].containsIgnoreCase ("too large")) << messages[0];
+    EXPECT_EQ (bridge.getCurrentPresetName(), "Before");
+}
+
+TEST_F (BridgeFixture, ASaveThroughALinkChangesTheFileItLeadsTo)
+{
+    const auto real = folder.file ("Elsewhere/Pad.plumora");
+    real.getParentDirectory().createDirectory();
+    bridge.completeSave (real);
+    const auto link = folder.file ("Pad.plumora");
+    ASSERT_TRUE (real.createSymbolicLink (link, false));
+
+    core.getParams().programName.set ("Linked");
+    answer = true;
+    bridge.completeSave (link);
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_TRUE (real.loadFileAsString().contains ("Pad")) << real.loadFileAsString();
+    EXPECT_EQ (bridge.getCurrentPresetPath(), link.getFullPathName());
+    EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 }

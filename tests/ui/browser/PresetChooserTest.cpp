@@ -5,6 +5,7 @@
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
+#include "support/FileWriteFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/PresetChooser.h"
 
@@ -203,6 +204,27 @@ TEST_F (ChooserFixture, SavedDefaultIsTheOneThatLoadsAtStartUp)
     chooser.reset();
     core = std::make_unique<KivCore>();
     EXPECT_FLOAT_EQ (core->getParams().getParameterValue (ParameterIds::dcolfovalue), savedValue);
+}
+
+TEST_F (ChooserFixture, SaveAsDefaultOnAFullDiskKeepsTheOldDefaultAndSaysWhy)
+{
+    const auto target = juce::File (core->getPresetsDirectory()).getChildFile ("Default.plumora");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 4096u);
+
+    juce::StringArray messages;
+    chooser->getPresetBrowser().prompts.tell = [&] (const juce::String& m) { messages.add (m); };
+    {
+        FileSizeLimit fullDisk (4096);
+        chooser->performMenuItem (PresetChooser::saveAsDefault);
+    }
+
+    juce::MemoryBlock after;
+    target.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains ("default preset") && messages[0].containsIgnoreCase ("too large")) << messages[0];
 }
 
 TEST_F (ChooserFixture, PresetRowsLoadThroughTheCheckedReaderAndDismissalChangesNothing)

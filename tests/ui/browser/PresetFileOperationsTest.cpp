@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/FileWriteFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/PresetFileOperations.h"
 #include "ui/browser/PresetFileReader.h"
@@ -128,4 +129,31 @@ TEST (PresetFileOperations, InfoWritesOnlyEditedFields)
     const auto junk = folder.addText ("junk.plumora", "no xml");
     EXPECT_FALSE (ops::writeInfo (junk, edits).ok);
     EXPECT_EQ (junk.loadFileAsString(), "no xml");
+}
+
+TEST (PresetFileOperations, InfoSaveOnAFullDiskKeepsThePresetAndSaysWhy)
+{
+    PresetFolder folder;
+    juce::String padding;
+    for (int i = 0; i < 300; ++i)
+        padding << "<program programname=\"P" << i << "\"/>";
+    const auto file = folder.addText ("x.plumora", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kiv version=\"8\" author=\"Ann\"><programs>"
+                                                       + padding + "</programs></kiv>\r\n");
+    juce::MemoryBlock before;
+    file.loadFileAsData (before);
+    ASSERT_GT (before.getSize(), 4096u);
+
+    ops::InfoEdits edits;
+    edits.descriptionEdited = true;
+    edits.description = "dark";
+    ops::Outcome outcome = ops::Outcome::success (file);
+    {
+        FileSizeLimit fullDisk (4096);
+        outcome = ops::writeInfo (file, edits);
+    }
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_TRUE (outcome.message.containsIgnoreCase ("too large")) << outcome.message;
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, before);
 }

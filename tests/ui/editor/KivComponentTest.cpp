@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "processor/ParameterIds.h"
+#include "support/FileWriteFaults.h"
+#include "support/MessageLoop.h"
+#include "ui/browser/PresetBrowser.h"
 #include "support/UiFixture.h"
 #include "ui/editor/KivComponent.h"
 #include "ui/editor/PanelControlSpec.h"
@@ -116,6 +119,32 @@ TEST_F (KivComponentTest, KeyboardButtonSavesTheSettingAndResizes)
     EXPECT_EQ (savedValue (ParameterIds::keyboardvisible), "0");
     EXPECT_EQ (button.getButtonText(), "SHOW KEYB");
     EXPECT_EQ (editor->getHeight(), 477);
+}
+
+TEST_F (KivComponentTest, OpeningTakesInAnotherInstancesSettingsAndAFailedSaveIsToldOnce)
+{
+    {
+        KivCore other; // another track's instance in the same process
+        other.getProperties().setValue (ParameterIds::keyboardvisible, "1");
+    }
+    auto editor = open();
+    EXPECT_TRUE (editor->getPanel().isKeyboardVisible());
+
+    juce::StringArray messages;
+    editor->getPresetBridge().prompts.tell = [&] (const juce::String& m) { messages.add (m); };
+    auto& button = editor->getKeyboardButton();
+    button.setBounds (232, 438, 100, 22);
+    {
+        FileSizeLimit fullDisk (16);
+        click (button);
+        click (button);
+    }
+    EXPECT_EQ (savedValue (ParameterIds::keyboardvisible), "1");
+
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return ! messages.isEmpty(); }, 5000));
+    MessageLoop::pumpUntil ([] { return false; }, 2 * KivComponent::settingsCheckMilliseconds + 200);
+    ASSERT_EQ (messages.size(), 1);
+    EXPECT_TRUE (messages[0].contains (home.settingsFile().getFullPathName())) << messages[0];
 }
 
 TEST_F (KivComponentTest, ResizingStoresTheScaleOnlyAfterThePause)

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+
+#include <juce_core/juce_core.h>
+
+/** The one way the product writes a file. JUCE's own replacing writers rename a short-written
+    temporary file over the good one and report success; here the bytes go to a new file in the
+    target's folder, every write and the final size are checked, the file is synced, and only then
+    is it renamed into place. On any failure the old file stays as it was, no temporary file is left
+    and the result carries the reason as text.
+
+    A target that is a symbolic link keeps its link: the file it leads to is the one replaced. */
+namespace SafeFileWriter
+{
+/** Replaces (or creates) the target with exactly these bytes. A new file gets mode 0644 (less the
+    umask); a replaced one keeps its mode. */
+juce::Result replaceFile (const juce::File& target, const void* data, size_t size);
+
+/** The text as UTF-8; lineEndings, when given ("\n" or "\r\n"), as for juce::OutputStream::writeText. */
+juce::Result replaceFile (const juce::File& target, const juce::String& text, const char* lineEndings = nullptr);
+
+juce::Result replaceFile (const juce::File& target, const juce::MemoryBlock& bytes);
+
+/** Like replaceFile, but never replaces anything: fails, changing nothing, when something is
+    already at the target (or where its link leads). */
+juce::Result createNewFile (const juce::File& target, const void* data, size_t size);
+} // namespace SafeFileWriter
