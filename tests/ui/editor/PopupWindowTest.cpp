@@ -139,11 +139,19 @@ TEST_F (PopupsInAWindow, WheelTurnsOnlyTheKnobUnderThePointer)
     rise.setValue (0.5, juce::dontSendNotification);
     fall.setValue (0.5, juce::dontSendNotification);
 
+    // The pointer is moved again by a pixel every 100 ms until the knob has seen it: a move made while
+    // the window was still settling can go unnoticed.
     const auto riseCentre = rise.getScreenBounds().getCentre();
-    juce::Desktop::setMousePosition (riseCentre);
+    int polls = 0;
     ASSERT_TRUE (pumpUntil ([&]
-                            { return rise.isMouseOver (false); },
-                            2000));
+                            {
+                                if (rise.isMouseOver (false))
+                                    return true;
+                                if (polls++ % 20 == 0)
+                                    juce::Desktop::setMousePosition (riseCentre.translated (0, (polls / 20) % 2));
+                                return false;
+                            },
+                            4000));
 
     juce::MouseWheelDetails wheel{};
     wheel.deltaY = 0.5f;
