@@ -1,12 +1,31 @@
 #pragma once
 
+#include <functional>
+
 #include <juce_core/juce_core.h>
 
 #include "processor/PresetSelectorInterface.h"
 
-/** Every file below folder, at any depth, whose extension is the given one in any letter case,
-    hidden files included, sorted naturally by full path without regard to case. Symbolic links
-    that lead back into the tree are not followed twice, so a link loop cannot hang the scan. */
+/** The preset files below a folder, and how many files with the extension were left out and why. */
+struct PresetFolderListing
+{
+    juce::Array<juce::File> files;
+    int namesNotUtf8 = 0;    // the name, or a folder's name on the way, is not strict UTF-8
+    int notRegularFiles = 0; // a pipe, a device, a socket, or a link to one
+
+    int leftOut() const noexcept { return namesNotUtf8 + notRegularFiles; }
+};
+
+/** Every regular file below folder, at any depth, whose name ends in "." and the extension in any
+    letter case, hidden files included, sorted naturally by full path without regard to case. Names
+    are read as bytes and become files only when they are strict UTF-8 (JUCE's lenient decoding
+    would turn an overlong "/" into a separator); the others are counted. Links are followed, but
+    no folder is entered twice, so a link loop cannot hang the walk. Nothing is opened but folders.
+    Stops with an empty list as soon as shouldStop (when given) returns true. */
+PresetFolderListing listPresetFolder (const juce::File& folder, const juce::String& extensionWithoutDot,
+                                      const std::function<bool()>& shouldStop = {});
+
+/** The files of listPresetFolder. */
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extensionWithoutDot);
 
 /** The processor's preset list: every preset file below the selector's presets folder. */

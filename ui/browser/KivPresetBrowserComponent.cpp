@@ -132,8 +132,15 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     const auto stored = (float) settings.getValue (browserScaleKey, "99").getDoubleValue();
     setBrowserScale (stored < 10.0f ? stored : browserScale);
 
-    openFolder = [] (const juce::File&)
-    { return false; };
+    presetList->onProblem = [this] (const juce::String& message)
+    { showMessageLater (message); };
+
+    leftOutNote.setJustificationType (juce::Justification::centredLeft);
+    leftOutNote.setColour (juce::Label::textColourId, juce::Colour (0xffcccccc));
+    addChildComponent (leftOutNote);
+
+    openFolder = [this] (const juce::File& folder)
+    { return folderOpener.open (folder); };
     startTimer (200);
     firstShowPending = true;
 }
@@ -204,7 +211,11 @@ void KivPresetBrowserComponent::resized()
     soundbankFilter->setBounds (m, soundbankListTop, L - m, half - 2 * m);
     tagFilter->setBounds (m, tagListTop, L - m, (int) ((float) h - (float) tagListTop - 8.0f * s));
 
-    presetList->setBounds (L, 0, w - L, h - b);
+    // Files the scan left out are told in a line under the list, which then gives up that room.
+    const auto noteHeight = leftOutNote.isVisible() ? (int) (30.0f * s) : 0;
+    presetList->setBounds (L, 0, w - L, h - b - noteHeight);
+    leftOutNote.setFont (browserFont.withHeight (17.0f * s));
+    leftOutNote.setBounds (L + m / 2, presetList->getBottom(), w - L - m, noteHeight);
 
     zoomOutButton.setBounds (L, h - b - 1, b, b);
     zoomInButton.setBounds (zoomOutButton.getRight() + 1, h - b - 1, b, b);
@@ -262,12 +273,10 @@ void KivPresetBrowserComponent::paint (juce::Graphics& g)
 
 void KivPresetBrowserComponent::timerCallback()
 {
-    if (! isShowing())
-    {
-        scanInProgress = false;
-        return;
-    }
-    finishScan();
+    // Hidden, the scan's records wait; the busy state stays until they are handled, or the buttons
+    // would act on the emptied list as soon as the browser shows again.
+    if (isShowing())
+        finishScan();
 }
 
 bool KivPresetBrowserComponent::finishScan()
@@ -280,9 +289,37 @@ bool KivPresetBrowserComponent::finishScan()
     if (! keepFiltersOnReload)
         rebuildFilterLists();
     applyFilters();
+    showLeftOut();
 
     scanInProgress = false;
     return true;
+}
+
+juce::String KivPresetBrowserComponent::leftOutText (const PresetFolderListing& listing)
+{
+    const auto count = listing.leftOut();
+    if (count == 0)
+        return {};
+
+    juce::StringArray reasons;
+    if (const auto n = listing.namesNotUtf8; n > 0)
+        reasons.add (juce::String (n) + (n == 1 ? " with a name that is" : " with names that are") + " not UTF-8");
+    if (const auto n = listing.notRegularFiles; n > 0)
+        reasons.add (juce::String (n) + (n == 1 ? " that is not a regular file" : " that are not regular files"));
+
+    return juce::String (count) + (count == 1 ? " preset file was" : " preset files were") + " left out: "
+           + reasons.joinIntoString (", ") + ".";
+}
+
+void KivPresetBrowserComponent::showLeftOut()
+{
+    const auto text = leftOutText (presetList->model.leftOut);
+    leftOutNote.setText (text, juce::dontSendNotification);
+    if (leftOutNote.isVisible() != text.isNotEmpty())
+    {
+        leftOutNote.setVisible (text.isNotEmpty());
+        resized();
+    }
 }
 
 void KivPresetBrowserComponent::rebuildFilterLists()
@@ -301,9 +338,11 @@ void KivPresetBrowserComponent::rebuildFilterLists()
 
 void KivPresetBrowserComponent::selectCurrentPreset()
 {
+    // Only the current preset's row: a row left selected from before would be written too by the
+    // information save. When the current preset is not shown, the selection stays as it is.
     const auto row = presetList->model.rowOfPath (bridge.getCurrentPresetPath());
     if (row >= 0)
-        presetList->table.selectRow (row, true, false);
+        presetList->table.selectRow (row, true, true);
 }
 
 void KivPresetBrowserComponent::shownByPanel()
@@ -384,7 +423,10 @@ void KivPresetBrowserComponent::buttonClicked (juce::Button* button)
     else if (button == copyButton.get())
         copyPreset();
     else if (button == &openFolderButton)
-        openFolder (juce::File (presetsRoot));
+    {
+        if (openFolder == nullptr || ! openFolder (juce::File (presetsRoot)))
+            showMessageLater ("The presets folder \"" + presetsRoot + "\" could not be opened.");
+    }
 }
 
 void KivPresetBrowserComponent::saveInfo()
@@ -399,6 +441,8 @@ void KivPresetBrowserComponent::saveInfo()
             showMessageLater (outcome.message);
             return;
         }
+        if (outcome.message.isNotEmpty())
+            showMessageLater (outcome.message);
         presetList->repaint();
         if (bridge.getCurrentPresetPath() == record.path)
         {

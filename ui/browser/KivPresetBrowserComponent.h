@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "state/PresetList.h"
+#include "ui/browser/FolderOpener.h"
 #include "ui/browser/KivDialogComponent.h"
 #include "ui/browser/KivFileBrowserTextButtonComponent.h"
 #include "ui/browser/KivFilterView.h"
@@ -52,14 +54,18 @@ public:
 
     void applyFilters();
 
-    /** Selects the current preset's row, when it is shown, without scrolling or deselecting. */
+    /** Makes the current preset's row, when it is shown, the only selected row, without scrolling. */
     void selectCurrentPreset();
 
     /** Shows a message over the browser with one "OK". */
     void showMessage (const juce::String& message);
 
-    /** Starts the file manager on a folder; tests replace it. */
+    /** Starts the file manager on a folder: the folder opener below, as the preset menu does. */
     std::function<bool (const juce::File&)> openFolder;
+    FolderOpener folderOpener;
+
+    /** What the browser says under the list about preset files a scan left out; empty for none. */
+    static juce::String leftOutText (const PresetFolderListing& listing);
 
     KivBrowserLookAndFeel browserLookAndFeel;
     int captionMargin = 20, soundbankListTop = 200, tagListTop = 440;
@@ -85,6 +91,7 @@ public:
     int leftColumnWidth = 0;
     bool keepFiltersOnReload = false;
     std::atomic<bool> scanInProgress{ false };
+    juce::Label leftOutNote;
 
 private:
     void saveInfo();
@@ -93,6 +100,7 @@ private:
     void copyPreset();
     void rebuildFilterLists();
     void showMessageLater (const juce::String& message);
+    void showLeftOut();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KivPresetBrowserComponent)
 };

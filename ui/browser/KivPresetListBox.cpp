@@ -114,8 +114,10 @@ void KivPresetListBox::cellClicked (int row, int columnId, const juce::MouseEven
 {
     if (columnId != 1)
         return;
-    model.toggleFavourite (row);
+    const auto outcome = model.toggleFavourite (row);
     repaint();
+    if (! outcome.ok && onProblem != nullptr)
+        onProblem (outcome.message);
 }
 
 void KivPresetListBox::cellDoubleClicked (int, int, const juce::MouseEvent&)

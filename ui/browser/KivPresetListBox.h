@@ -39,6 +39,9 @@ public:
     juce::Font listFont;
     float listScale;
     bool closeAfterLoad = false;
+
+    /** Tells the user why a star click changed nothing. */
+    std::function<void (const juce::String& message)> onProblem;
     bool recordsReady = false;
 
 private:

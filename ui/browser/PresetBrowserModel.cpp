@@ -8,8 +8,10 @@ PresetBrowserModel::PresetBrowserModel (juce::File presetsRoot) : root (std::mov
 
 PresetBrowserModel::~PresetBrowserModel()
 {
-    // The job checks for this between files, each of bounded size, so the wait is short.
-    pool.removeAllJobs (true, 10000);
+    // The job checks for this between folder entries and between files; it never waits on a file
+    // (only regular files are opened, without blocking, and read up to a cap), so the wait is short
+    // and no thread is ever stopped by force.
+    pool.removeAllJobs (true, -1);
     cancelPendingUpdate();
 }
 
@@ -20,19 +22,20 @@ void PresetBrowserModel::rescan()
 
     pool.removeAllJobs (true, 0);
     pool.addJob (new PresetScanJob (root, generation,
-                                    [this] (juce::uint64 g, juce::Array<PresetMetadata> records)
-                                    { deliver (g, std::move (records)); }),
+                                    [this] (juce::uint64 g, PresetScanJob::Result result)
+                                    { deliver (g, std::move (result)); }),
                  true);
 }
 
-void PresetBrowserModel::deliver (juce::uint64 generation, juce::Array<PresetMetadata> records)
+void PresetBrowserModel::deliver (juce::uint64 generation, PresetScanJob::Result result)
 {
     {
         const juce::ScopedLock sl (deliveryLock);
         if (generation != latestGeneration.load())
             return;
         deliveredGeneration = generation;
-        deliveredRecords = std::move (records);
+        deliveredRecords = std::move (result.records);
+        deliveredLeftOut = result.leftOut;
         deliveryWaiting = true;
     }
     triggerAsyncUpdate();
@@ -47,6 +50,7 @@ bool PresetBrowserModel::takeOverNow()
         if (! deliveryWaiting || deliveredGeneration != latestGeneration.load())
             return false;
         records.swapWith (deliveredRecords);
+        leftOut = deliveredLeftOut;
         deliveryWaiting = false;
     }
 
@@ -71,22 +75,26 @@ void PresetBrowserModel::sort (int columnId, bool forwards)
     filteredRecords.sort (comparator, false);
 }
 
-bool PresetBrowserModel::toggleFavourite (int row)
+PresetFileOperations::Outcome PresetBrowserModel::toggleFavourite (int row)
 {
     if (! juce::isPositiveAndBelow (row, filteredRecords.size()))
-        return false;
+        return PresetFileOperations::Outcome::failure ("Please select a preset first.");
 
     auto& shown = filteredRecords.getReference (row);
-    shown.isFavourite = ! shown.isFavourite;
+    const auto favourite = ! shown.isFavourite;
+    if (auto problem = PresetFavourites::mark (root, PresetFavourites::keyOf (shown), favourite); problem.isNotEmpty())
+        return PresetFileOperations::Outcome::failure (problem);
+
+    shown.isFavourite = favourite;
     for (auto& record : allRecords)
     {
         if (record.index == shown.index)
         {
-            record.isFavourite = shown.isFavourite;
+            record.isFavourite = favourite;
             break;
         }
     }
-    return saveFavourites();
+    return PresetFileOperations::Outcome::success (juce::File (shown.path));
 }
 
 PresetMetadata PresetBrowserModel::recordAt (int row) const
@@ -123,22 +131,31 @@ PresetFileOperations::Outcome PresetBrowserModel::rename (const juce::String& pa
     if (! outcome.ok)
         return outcome;
 
+    juce::String oldKey, newKey;
+    bool favourite = false;
     const auto follow = [&] (juce::Array<PresetMetadata>& records)
     {
         for (auto& record : records)
         {
             if (record.path == path)
             {
+                oldKey = PresetFavourites::keyOf (record);
+                favourite = favourite || record.isFavourite;
                 record.path = outcome.file.getFullPathName();
                 record.folder = PresetScanner::relativeFolder (root, outcome.file);
                 record.name = outcome.file.getFileNameWithoutExtension();
+                newKey = PresetFavourites::keyOf (record);
                 break;
             }
         }
     };
     follow (allRecords);
     follow (filteredRecords);
-    saveFavourites();
+
+    // The key holds the name: the favourite line follows the file, every other line stays.
+    if (favourite)
+        if (auto problem = PresetFavourites::renameKey (root, oldKey, newKey); problem.isNotEmpty())
+            outcome.message = "The preset was renamed, but it is no favourite any more. " + problem;
     return outcome;
 }
 
@@ -164,13 +181,17 @@ juce::StringArray PresetBrowserModel::writeInfo (const juce::StringArray& paths,
                     auto fresh = PresetScanner::recordFromFolder (root, juce::File (path), record.index);
                     PresetScanner::readFromFile (fresh);
                     fresh.isFavourite = record.isFavourite;
+                    // A new sound bank or tag changes the key: the favourite line follows it.
+                    if (fresh.isFavourite && records == &allRecords)
+                        if (auto problem = PresetFavourites::renameKey (root, PresetFavourites::keyOf (record), PresetFavourites::keyOf (fresh));
+                            problem.isNotEmpty())
+                            problems.add (problem);
                     record = std::move (fresh);
                     break;
                 }
             }
         }
     }
-    saveFavourites();
     return problems;
 }
 
@@ -187,5 +208,3 @@ PresetFileOperations::Outcome PresetBrowserModel::copy (const juce::String& path
         return PresetFileOperations::Outcome::failure ("Please select a preset first.");
     return PresetFileOperations::copy (juce::File (path));
 }
-
-bool PresetBrowserModel::saveFavourites() { return PresetFavourites::write (root, allRecords); }

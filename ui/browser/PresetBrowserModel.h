@@ -8,6 +8,7 @@
 #include "ui/browser/PresetFileOperations.h"
 #include "ui/browser/PresetFilter.h"
 #include "ui/browser/PresetListComparator.h"
+#include "ui/browser/PresetScanJob.h"
 
 /** The preset browser without its components: the records of the last scan and the filtered rows,
     the scan on a one-thread pool, the favourites, and the file operations that keep the records,
@@ -42,8 +43,9 @@ public:
 
     void sort (int columnId, bool forwards);
 
-    /** Flips the favourite mark of a row and writes the favourites file. */
-    bool toggleFavourite (int row);
+    /** Flips the favourite mark of a row in the favourites file and then in the records; a refused
+        change (the file cannot be read whole, or cannot be written) leaves the mark as it was. */
+    PresetFileOperations::Outcome toggleFavourite (int row);
 
     /** The record of a row; an empty one for a row that is not there. */
     PresetMetadata recordAt (int row) const;
@@ -55,8 +57,9 @@ public:
         first; -1 when no other row remains. */
     int neighbourAfterDelete (int row) const;
 
-    /** Renames a preset file; on success its records (shown and all) and the favourites file
-        follow. Refusals and failures change nothing. */
+    /** Renames a preset file; on success its records (shown and all) and its favourite line
+        follow (a message on success tells when that line could not). Refusals and failures change
+        nothing. */
     PresetFileOperations::Outcome rename (const juce::String& path, const juce::String& typedName);
 
     /** Writes edited information into the files of the given paths, in order, stopping at the
@@ -67,11 +70,12 @@ public:
     PresetFileOperations::Outcome moveToDeleted (const juce::String& path);
     PresetFileOperations::Outcome copy (const juce::String& path);
 
-    bool saveFavourites();
+    /** How many preset files the newest scan left out, and why. */
+    PresetFolderListing leftOut;
 
 private:
     void handleAsyncUpdate() override;
-    void deliver (juce::uint64 generation, juce::Array<PresetMetadata> records);
+    void deliver (juce::uint64 generation, PresetScanJob::Result result);
 
     juce::ThreadPool pool{ 1 };
     std::atomic<juce::uint64> latestGeneration{ 0 };
@@ -80,6 +84,7 @@ private:
     juce::CriticalSection deliveryLock;
     juce::uint64 deliveredGeneration = 0;
     juce::Array<PresetMetadata> deliveredRecords;
+    PresetFolderListing deliveredLeftOut;
     bool deliveryWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserModel)

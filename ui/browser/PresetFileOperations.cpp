@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fcntl.h>
 
+#include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "ui/browser/PresetFileReader.h"
 
@@ -124,19 +125,16 @@ PresetFileOperations::Outcome PresetFileOperations::copy (const juce::File& pres
     if (target == juce::File())
         return Outcome::failure ("Too many copies of this preset: rename or delete some first.");
 
-    // Written beside the target first, then moved without replacing, so nothing can be overwritten.
-    const auto temporary = target.getSiblingFile (".copy-" + juce::String::toHexString (juce::Random().nextInt64()) + ".tmp");
-    if (! preset.copyFileTo (temporary))
-    {
-        temporary.deleteFile();
-        return Outcome::failure ("The preset could not be copied.");
-    }
+    // Read like any preset: a regular file up to the cap, so a link to a device cannot write without end.
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! ProgramDocument::readBytes (preset, bytes, error))
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" was not copied: the file " + (error.startsWith ("larger") ? "is " : "") + error + ".");
 
-    if (! moveWithoutReplacing (temporary, target))
-    {
-        temporary.deleteFile();
-        return Outcome::failure ("The preset could not be copied.");
-    }
+    // The writer never replaces: a file that appeared at the target meanwhile stays, and a copy
+    // that could not be written whole is not left behind.
+    if (const auto written = SafeFileWriter::createNewFile (target, bytes.getData(), bytes.getSize()); written.failed())
+        return Outcome::failure ("The preset could not be copied: " + written.getErrorMessage() + ".");
     return Outcome::success (target);
 }
 

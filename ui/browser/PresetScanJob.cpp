@@ -14,13 +14,16 @@ juce::ThreadPoolJob::JobStatus PresetScanJob::runJob()
     const auto stop = [this]
     { return shouldExit(); };
 
-    const auto files = PresetScanner::listFiles (root, stop);
+    Result result;
+    result.leftOut = PresetScanner::listFolder (root, stop);
+    const auto files = std::move (result.leftOut.files);
+    result.leftOut.files = {};
     const auto favourites = PresetFavourites::read (root);
-    auto records = PresetScanner::scan (root, files, favourites, stop);
+    result.records = PresetScanner::scan (root, files, favourites, stop);
 
     // A scan cut short would show a partial list; the one that replaced it delivers instead.
     if (! shouldExit())
-        deliver (generation, std::move (records));
+        deliver (generation, std::move (result));
 
     return jobHasFinished;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "state/PresetList.h"
 #include "state/PresetMetadata.h"
 
 /** One scan of a presets folder on the list's worker thread. It fills records of its own and hands
@@ -12,7 +13,13 @@
 class PresetScanJob : public juce::ThreadPoolJob
 {
 public:
-    using Delivery = std::function<void (juce::uint64 generation, juce::Array<PresetMetadata> records)>;
+    struct Result
+    {
+        juce::Array<PresetMetadata> records;
+        PresetFolderListing leftOut; // the counts of files left out; its file list stays empty
+    };
+
+    using Delivery = std::function<void (juce::uint64 generation, Result result)>;
 
     PresetScanJob (juce::File root, juce::uint64 generation, Delivery deliver);
 

@@ -1,43 +1,23 @@
 #include "ui/browser/PresetScanner.h"
 
 #include "processor/ParameterIds.h"
+#include "state/PresetList.h"
 #include "ui/browser/PresetFavourites.h"
 #include "ui/browser/PresetFileReader.h"
 
 namespace
 {
 bool stopRequested (const PresetScanner::ShouldStop& shouldStop) { return shouldStop != nullptr && shouldStop(); }
-
-struct CaselessNaturalOrder
-{
-    static int compareElements (const juce::File& a, const juce::File& b)
-    {
-        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
-    }
-};
 } // namespace
+
+PresetFolderListing PresetScanner::listFolder (const juce::File& root, const ShouldStop& shouldStop)
+{
+    return listPresetFolder (root, ParameterIds::presetExtension, shouldStop);
+}
 
 juce::Array<juce::File> PresetScanner::listFiles (const juce::File& root, const ShouldStop& shouldStop)
 {
-    juce::Array<juce::File> files;
-    if (! root.isDirectory())
-        return files;
-
-    const auto wantedExtension = "." + ParameterIds::presetExtension;
-    for (const auto& entry : juce::RangedDirectoryIterator (root, true, "*", juce::File::findFiles,
-                                                            juce::File::FollowSymlinks::noCycles))
-    {
-        if (stopRequested (shouldStop))
-            return {};
-
-        const auto& file = entry.getFile();
-        if (file.getFileExtension().equalsIgnoreCase (wantedExtension))
-            files.add (file);
-    }
-
-    CaselessNaturalOrder order;
-    files.sort (order, false);
-    return files;
+    return listFolder (root, shouldStop).files;
 }
 
 juce::String PresetScanner::relativeFolder (const juce::File& root, const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "state/PresetList.h"
 #include "state/PresetMetadata.h"
 
 /** Turns the preset files below a presets root into records. Pure functions: the scan job runs
@@ -12,8 +13,12 @@ namespace PresetScanner
 using ShouldStop = std::function<bool()>;
 
 /** Every preset file below root at any depth (any letter case of the extension, hidden files too,
-    no symlink followed twice), in natural order of the full paths ignoring case. Empty when root
-    is missing or when asked to stop. */
+    no folder entered twice), in natural order of the full paths ignoring case, with the count of
+    those left out: names that are not strict UTF-8 and files that are not regular. Empty when
+    root is missing or when asked to stop. */
+PresetFolderListing listFolder (const juce::File& root, const ShouldStop& shouldStop = {});
+
+/** The files of listFolder. */
 juce::Array<juce::File> listFiles (const juce::File& root, const ShouldStop& shouldStop = {});
 
 /** The file's folder relative to root: "." directly in root, else "/"-separated folder names. */

@@ -13,22 +13,19 @@ TEST (FolderOpener, HandsTheFolderOverAsOneArgumentWithoutAShell)
     ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n"));
     ASSERT_TRUE (opener.setExecutePermission (true));
 
-    // A shell that saw this path would expand the variable and the command, and split at the spaces.
-    const auto awkward = folder.file ("my \"presets\" $HOME $(touch pwned) 'x'");
+    // A shell that saw this path would expand the variable and the command, end the command at the
+    // semicolon, and split at the spaces; the opener gets it as its one argument, as it is.
+    const auto awkward = folder.file ("my \"presets\" $HOME $(touch pwned); touch pwned2 'x' `touch pwned3`");
     ASSERT_TRUE (awkward.createDirectory());
 
     FolderOpener folderOpener (opener.getFullPathName());
-    juce::StringArray expectedCommand;
-    expectedCommand.add (opener.getFullPathName());
-    expectedCommand.add (awkward.getFullPathName());
-    EXPECT_EQ (folderOpener.commandFor (awkward), expectedCommand);
     ASSERT_TRUE (folderOpener.open (awkward));
     ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
                                                 { return record.existsAsFile() && record.getSize() > 0; }));
 
     EXPECT_EQ (record.loadFileAsString(), "1|" + awkward.getFullPathName());
-    EXPECT_FALSE (folder.file ("pwned").exists());
-    EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("pwned").exists());
+    for (const auto* name : { "pwned", "pwned2", "pwned3" })
+        EXPECT_FALSE (folder.file (name).exists() || juce::File::getCurrentWorkingDirectory().getChildFile (name).exists()) << name;
 
     EXPECT_FALSE (folderOpener.open (folder.file ("missing")));
 }

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "state/KivProperties.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/FakePresetBridge.h"
 #include "ui/browser/KivPresetBrowserComponent.h"
+#include "ui/browser/PresetFavourites.h"
 
 using BrowserTestSupport::PresetFolder;
 using BrowserTestSupport::pumpUntil;
@@ -191,13 +194,19 @@ TEST_F (BrowserFixture, DeleteMovesThePresetNamedInTheQuestion)
     ASSERT_NE (browser->deleteDialog, nullptr);
     EXPECT_TRUE (browser->deleteDialog->getMessage().contains ("\"Sub\""));
 
-    // The selection moves before the answer.
+    // The selection moves before the answer: the preset named in the question goes, and only it.
+    auto expected = folder.listing();
+    expected.removeString ("Factory/Bass/Sub.plumora");
+    expected.add ("Factory/Bass/Sub.plumora.plumora.deleted");
+    expected.sort (false);
     selectRow (3);
+    ASSERT_TRUE (bridge.currentPath.endsWith ("Init.plumora"));
     click (*browser->deleteDialog->getAnswerButton (1));
 
     EXPECT_FALSE (folder.file ("Factory/Bass/Sub.plumora").exists());
     EXPECT_TRUE (folder.file ("Factory/Bass/Sub.plumora.plumora.deleted").existsAsFile());
     EXPECT_TRUE (folder.file ("Init.plumora").existsAsFile());
+    EXPECT_EQ (folder.listing(), expected);
     EXPECT_TRUE (bridge.currentPath.endsWith ("Glass Pad.plumora"));
 }
 
@@ -283,7 +292,7 @@ TEST_F (BrowserFixture, ClosedOrDestroyedMidScanWithoutFaultOrStaleRecords)
     open();
     ASSERT_EQ (browser->presetList->model.allRecords.size(), 1506);
 
-    // Rescan while a scan runs, then close: the timer ends the busy state while hidden.
+    // Rescan while a scan runs, then close: the busy state lasts while hidden, as the records wait.
     browser->rescanPresets (false);
     folder.add ("zz late.plumora");
     browser->rescanPresets (false);
@@ -292,11 +301,12 @@ TEST_F (BrowserFixture, ClosedOrDestroyedMidScanWithoutFaultOrStaleRecords)
                             { return browser->presetList->recordsReady; },
                             60000));
     browser->timerCallback();
-    EXPECT_FALSE (browser->scanInProgress.load());
+    EXPECT_TRUE (browser->scanInProgress.load());
 
-    // Reopened, the newest records are handled.
+    // Reopened, the newest records are handled and the busy state ends.
     panel.addAndMakeVisible (*browser);
     ASSERT_TRUE (browser->finishScan());
+    EXPECT_FALSE (browser->scanInProgress.load());
     EXPECT_EQ (browser->presetList->model.allRecords.size(), 1507);
     EXPECT_EQ (browser->presetList->model.allRecords.getLast().name, "zz late");
 
@@ -368,4 +378,150 @@ TEST_F (BrowserFixture, DoubleClickLoadsAndClosesAndAMissingFileDoesNeither)
                50);
     EXPECT_EQ (bridge.loads.size(), loads);
     EXPECT_EQ (browser->getParentComponent(), &panel);
+}
+
+namespace
+{
+/** The bytes of every file below a folder, by relative path. */
+std::map<juce::String, juce::MemoryBlock> contents (const PresetFolder& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> all;
+    for (const auto& name : folder.listing())
+        folder.file (name).loadFileAsData (all[name]);
+    return all;
+}
+
+/** A PATH whose first folder holds the given programs, for the life of the object. */
+class ProgramsOnPath
+{
+public:
+    explicit ProgramsOnPath (const juce::File& folder) : previous (juce::SystemStats::getEnvironmentVariable ("PATH", {}))
+    {
+        setenv ("PATH", (folder.getFullPathName() + ":" + previous).toRawUTF8(), 1);
+    }
+    ~ProgramsOnPath() { setenv ("PATH", previous.toRawUTF8(), 1); }
+
+private:
+    const juce::String previous;
+};
+} // namespace
+
+TEST_F (BrowserFixture, OpenFolderShowsThePresetsFolderInTheFileManager)
+{
+    // The desktop's opener, as the product finds it on the PATH, replaced by one that tells what it got.
+    const auto bin = home.scratch ("bin");
+    ASSERT_TRUE (bin.createDirectory());
+    const auto record = home.scratch ("opened.txt");
+    const auto opener = bin.getChildFile ("xdg-open");
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+    const ProgramsOnPath path (bin);
+
+    open();
+    press (browser->openFolderButton);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return record.existsAsFile() && record.getSize() > 0; }));
+    EXPECT_EQ (record.loadFileAsString(), "1|" + folder.root.getFullPathName());
+    pumpUntil ([]
+               { return false; },
+               50);
+    EXPECT_EQ (browser->messageDialog, nullptr);
+
+    // A folder that is gone is told, not passed over in silence.
+    ASSERT_TRUE (folder.root.deleteRecursively());
+    record.deleteFile();
+    pumpUntil ([]
+               { return false; },
+               250); // the button's flash ends
+    press (browser->openFolderButton);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return browser->messageDialog != nullptr; },
+                            1000));
+    EXPECT_EQ (browser->messageDialog->getMessage(), "The presets folder \"" + folder.root.getFullPathName() + "\" could not be opened.");
+    EXPECT_FALSE (record.exists());
+}
+
+TEST_F (BrowserFixture, ReopenedOnTheNextPresetOnlyItsRowIsSelected)
+{
+    folder.add ("Mine/Lead 20.plumora");
+    // Shown by the panel's file icon, as every time below: the first time lays out and scans.
+    browser = std::make_unique<KivPresetBrowserComponent> (panel, bridge, settings, folder.root.getFullPathName());
+    panel.addAndMakeVisible (*browser);
+    browser->shownByPanel();
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return browser->presetList->recordsReady; }));
+    ASSERT_TRUE (browser->finishScan());
+    auto& table = browser->presetList->table;
+    selectRow (5);
+    ASSERT_TRUE (bridge.currentPath.endsWith ("Lead 10.plumora"));
+    press (browser->closeButton);
+    ASSERT_EQ (browser->getParentComponent(), nullptr);
+
+    // Stepped to the next preset while the browser was closed, then reopened by the file icon.
+    const auto next = browser->presetList->model.recordAt (6).path;
+    ASSERT_TRUE (next.endsWith ("Lead 20.plumora"));
+    bridge.loadPresetFile (next);
+    panel.addAndMakeVisible (*browser);
+    browser->shownByPanel();
+    pumpUntil ([]
+               { return false; },
+               30);
+    EXPECT_EQ (table.getNumSelectedRows(), 1);
+    EXPECT_TRUE (table.isRowSelected (6));
+
+    // The information save writes only the current preset.
+    const auto before = contents (folder);
+    type (browser->presetInfo->descriptionEditor, "only this");
+    click (*browser->saveInfoButton);
+    auto after = contents (folder);
+    EXPECT_EQ (juce::parseXML (juce::File (next))->getStringAttribute ("description"), "only this");
+    after.erase ("Mine/Lead 20.plumora");
+    auto unchanged = before;
+    unchanged.erase ("Mine/Lead 20.plumora");
+    EXPECT_EQ (after, unchanged);
+}
+
+TEST_F (BrowserFixture, AScanStartedWhileHiddenKeepsTheButtonsWaitingAndTheFavouritesAsTheyAre)
+{
+    const char favourites[] = "Factory Bass Sub\r\nCaf\xe9 Old One\r\nMine  Lead 2";
+    folder.file ("favorite.txt").replaceWithData (favourites, sizeof (favourites) - 1);
+    open();
+    ASSERT_TRUE (browser->presetList->model.recordAt (0).isFavourite);
+    selectRow (0);
+
+    // Minimised (not showing), the browser starts a scan and its timer ticks.
+    const auto before = contents (folder);
+    panel.removeChildComponent (browser.get());
+    browser->rescanPresets (false);
+    browser->timerCallback();
+    EXPECT_TRUE (browser->scanInProgress.load());
+
+    // Shown again before the records arrive: the save icon waits for them.
+    panel.addAndMakeVisible (*browser);
+    click (*browser->saveInfoButton);
+    EXPECT_EQ (contents (folder), before);
+
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return browser->presetList->recordsReady; }));
+    ASSERT_TRUE (browser->finishScan());
+    EXPECT_TRUE (browser->presetList->model.recordAt (0).isFavourite);
+    EXPECT_EQ (contents (folder), before);
+}
+
+TEST_F (BrowserFixture, AStarClickTheFavouritesFileRefusesIsToldAndChangesNothing)
+{
+    folder.addText ("favorite.txt", "Factory Bass Sub\r\n" + juce::String::repeatedString ("x", (int) PresetFavourites::maxBytes));
+    open();
+    const auto before = contents (folder);
+    auto& table = browser->presetList->table;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent star (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &table, &table, now,
+                                 {}, now, 1, false);
+    browser->presetList->cellClicked (0, 1, star);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return browser->messageDialog != nullptr; },
+                            1000));
+    EXPECT_EQ (browser->messageDialog->getMessage(), "The favourites were not changed: favorite.txt in the presets folder is larger than 1 MiB.");
+    EXPECT_FALSE (browser->presetList->model.recordAt (0).isFavourite);
+    EXPECT_EQ (contents (folder), before);
 }

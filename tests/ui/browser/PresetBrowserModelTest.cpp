@@ -174,7 +174,9 @@ TEST (PresetBrowserModel, InfoIsWrittenIntoEverySelectedFileAndReadBack)
     EXPECT_FALSE (juce::parseXML (folder.file ("Bank/D.plumora"))->hasAttribute ("description"));
 }
 
-TEST (PresetBrowserModel, DeleteMovesTheCapturedPresetWhateverIsSelectedLater)
+// That the preset named in the question is the one deleted, whatever is selected by the answer, is
+// shown through the browser's own selection (DeleteMovesThePresetNamedInTheQuestion).
+TEST (PresetBrowserModel, DeleteMovesOnlyTheGivenPresetAndNamesANeighbour)
 {
     PresetFolder folder;
     folder.add ("A.plumora");
@@ -189,13 +191,11 @@ TEST (PresetBrowserModel, DeleteMovesTheCapturedPresetWhateverIsSelectedLater)
     EXPECT_EQ (model.neighbourAfterDelete (0), 1);
     EXPECT_EQ (model.neighbourAfterDelete (2), 1);
 
-    // The question names A; by the time "YES" comes, C is the selected row.
-    const auto captured = model.recordAt (0).path;
-    const auto selectedAtYes = model.recordAt (2).path;
-    const auto outcome = model.moveToDeleted (captured);
+    const auto a = model.recordAt (0).path;
+    const auto outcome = model.moveToDeleted (a);
     ASSERT_TRUE (outcome.ok);
-    EXPECT_FALSE (juce::File (captured).exists());
-    EXPECT_TRUE (juce::File (selectedAtYes).exists());
+    EXPECT_FALSE (juce::File (a).exists());
+    EXPECT_EQ (outcome.file, folder.file ("A.plumora.plumora.deleted"));
     EXPECT_EQ (folder.listing(), juce::StringArray ({ "A.plumora.plumora.deleted", "B.plumora", "C.plumora" }));
 
     model.filteredRecords.removeRange (1, 2);
@@ -215,12 +215,12 @@ TEST (PresetBrowserModel, StarClicksWriteTheFavouritesFile)
 
     model.sort (2, false);
     ASSERT_EQ (model.filteredRecords[0].name, "Two");
-    EXPECT_TRUE (model.toggleFavourite (0));
+    EXPECT_TRUE (model.toggleFavourite (0).ok);
     EXPECT_TRUE (model.allRecords[1].isFavourite);
     EXPECT_EQ (names (model.allRecords), juce::StringArray ({ "One", "Two" }));
     EXPECT_EQ (folder.file ("favorite.txt").loadFileAsString(), "Bank Tag Two");
 
-    EXPECT_TRUE (model.toggleFavourite (0));
+    EXPECT_TRUE (model.toggleFavourite (0).ok);
     EXPECT_EQ (folder.file ("favorite.txt").getSize(), 0);
-    EXPECT_FALSE (model.toggleFavourite (7));
+    EXPECT_FALSE (model.toggleFavourite (7).ok);
 }

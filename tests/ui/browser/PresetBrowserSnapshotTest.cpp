@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <sys/stat.h>
+
 #include "processor/KivCore.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/KivPresetBrowserComponent.h"
@@ -108,4 +111,66 @@ TEST (PresetBrowserSnapshot, FactoryBankThenTagFilterThenSearch)
     for (const auto& r : fb.browser->presetList->model.filteredRecords)
         EXPECT_TRUE (r.name.containsIgnoreCase ("warm")) << r.name;
     fb.snapshot ("search");
+}
+
+TEST (PresetBrowserSnapshot, FilesLeftOutAreToldUnderTheList)
+{
+    FactoryBrowser fb;
+    ASSERT_TRUE (fb.waitForRecords());
+    const auto rows = fb.rows();
+    const auto fullList = fb.browser->presetList->getBounds();
+    EXPECT_FALSE (fb.browser->leftOutNote.isVisible());
+
+    // A name from another machine's character set, and a pipe named like a preset.
+    const auto root = juce::File (fb.core.getPresetsDirectory()).getFullPathName().toStdString();
+    const auto latin1 = root + "/Caf\xe9.plumora";
+    const auto pipe = root + "/Pipe.plumora";
+    ASSERT_TRUE (juce::File (juce::String (root)).isDirectory());
+    {
+        juce::FileOutputStream out (juce::File (juce::String (root)).getChildFile ("plain.tmp"));
+    }
+    ASSERT_EQ (std::rename ((root + "/plain.tmp").c_str(), latin1.c_str()), 0);
+    ASSERT_EQ (::mkfifo (pipe.c_str(), 0644), 0);
+
+    fb.browser->rescanPresets (false);
+    ASSERT_TRUE (fb.waitForRecords());
+    EXPECT_EQ (fb.rows(), rows);
+
+    const auto& note = fb.browser->leftOutNote;
+    EXPECT_EQ (note.getText(), "2 preset files were left out: 1 with a name that is not UTF-8, 1 that is not a regular file.");
+    EXPECT_TRUE (note.isVisible());
+    EXPECT_EQ (note.getY(), fb.browser->presetList->getBottom());
+    EXPECT_LE (note.getBottom(), fb.browser->reloadButton.getY() + 1);
+    EXPECT_LT (fb.browser->presetList->getHeight(), fullList.getHeight());
+    const auto image = fb.snapshot ("left-out");
+    EXPECT_GT (inkIn (image, note.getBounds()), 50);
+
+    // Once the folder is mended, the note goes and the list takes its room back.
+    std::remove (latin1.c_str());
+    std::remove (pipe.c_str());
+    fb.browser->rescanPresets (false);
+    ASSERT_TRUE (fb.waitForRecords());
+    EXPECT_FALSE (note.isVisible());
+    EXPECT_EQ (fb.browser->presetList->getBounds(), fullList);
+}
+
+TEST (PresetBrowserSnapshot, LeftOutTextNamesEachReason)
+{
+    const struct
+    {
+        int notUtf8, notRegular;
+        const char* text;
+    } cases[] = {
+        { 0, 0, "" },
+        { 1, 0, "1 preset file was left out: 1 with a name that is not UTF-8." },
+        { 0, 1, "1 preset file was left out: 1 that is not a regular file." },
+        { 3, 2, "5 preset files were left out: 3 with names that are not UTF-8, 2 that are not regular files." },
+    };
+    for (const auto& c : cases)
+    {
+        PresetFolderListing listing;
+        listing.namesNotUtf8 = c.notUtf8;
+        listing.notRegularFiles = c.notRegular;
+        EXPECT_EQ (KivPresetBrowserComponent::leftOutText (listing), c.text);
+    }
 }

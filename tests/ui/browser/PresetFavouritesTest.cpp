@@ -33,11 +33,9 @@ TEST (PresetFavourites, FileRoundTripsThroughAScanWithUtf8Names)
     const juce::Array<juce::File> files{ folder.add ("Factory/Bass/Sub.plumora"), folder.add ("Init.plumora"),
                                          folder.add (umlaut), folder.add ("Factory/Bass/Other.plumora") };
 
-    auto records = PresetScanner::scan (folder.root, files, {});
-    records.getReference (0).isFavourite = true;
-    records.getReference (1).isFavourite = true;
-    records.getReference (2).isFavourite = true;
-    ASSERT_TRUE (PresetFavourites::write (folder.root, records));
+    const auto records = PresetScanner::scan (folder.root, files, {});
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ (PresetFavourites::mark (folder.root, PresetFavourites::keyOf (records[i]), true), "");
 
     const auto expected = juce::String ("Factory Bass Sub\r\n  Init\r\n") + juce::String::fromUTF8 ("Kl\xc3\xa4nge  \xe6\x97\xa5\xe6\x9c\xac");
     juce::MemoryBlock bytes;
@@ -50,13 +48,12 @@ TEST (PresetFavourites, FileRoundTripsThroughAScanWithUtf8Names)
     EXPECT_TRUE (rescanned[2].isFavourite);
     EXPECT_FALSE (rescanned[3].isFavourite);
 
-    for (auto& r : records)
-        r.isFavourite = false;
-    ASSERT_TRUE (PresetFavourites::write (folder.root, records));
+    for (const auto& r : records)
+        ASSERT_EQ (PresetFavourites::mark (folder.root, PresetFavourites::keyOf (r), false), "");
     EXPECT_EQ (folder.file ("favorite.txt").getSize(), 0);
 }
 
-TEST (PresetFavourites, MissingOrHugeFileMarksNothing)
+TEST (PresetFavourites, MissingOrHugeFileMarksNothingAndAnOddLineOnlyItself)
 {
     PresetFolder folder;
     EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
@@ -64,7 +61,7 @@ TEST (PresetFavourites, MissingOrHugeFileMarksNothing)
     folder.addText ("favorite.txt", "  Init\r\n" + juce::String::repeatedString ("x", (int) PresetFavourites::maxBytes));
     EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
 
-    const char invalid[] = { ' ', ' ', 'I', 'n', 'i', 't', '\r', '\n', (char) 0xc0, (char) 0xaf };
+    const char invalid[] = { ' ', ' ', 'I', 'n', 'i', 't', '\r', '\n', (char) 0xc0, (char) 0xaf, '\n', 'B', ' ', 'T', ' ', 'N' };
     folder.file ("favorite.txt").replaceWithData (invalid, sizeof (invalid));
-    EXPECT_TRUE (PresetFavourites::read (folder.root).isEmpty());
+    EXPECT_EQ (PresetFavourites::read (folder.root), juce::StringArray ({ "  Init", "B T N" }));
 }
