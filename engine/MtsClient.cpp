@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -112,10 +113,25 @@ float MtsClient::retuningSemitones (int note, int channel) const noexcept
     return (float) std::clamp (semitones, -128.0, 128.0);
 }
 
+namespace
+{
+// The master's names are 8-bit text in Latin-1: each byte is the code point of its character. A
+// name that never ends is cut rather than read on without limit.
+juce::String latin1Text (const char* bytes)
+{
+    constexpr size_t longestName = 1024;
+    std::vector<juce::juce_wchar> chars;
+    for (size_t i = 0; bytes != nullptr && i < longestName && bytes[i] != 0; ++i)
+        chars.push_back ((juce::juce_wchar) (unsigned char) bytes[i]);
+    chars.push_back (0);
+    return juce::String (juce::CharPointer_UTF32 (chars.data()));
+}
+} // namespace
+
 juce::String MtsClient::scaleName() const
 {
     const auto* m = master.load (std::memory_order_acquire);
     if (m == nullptr || ! m->hasMaster())
         return {};
-    return juce::String::fromUTF8 (m->scaleName());
+    return latin1Text (m->scaleName());
 }

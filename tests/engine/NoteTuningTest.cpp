@@ -23,11 +23,12 @@ struct FakeMaster : MtsMaster
     void deregisterClient() override { --clients; }
     bool hasMaster() const override { return connected; }
     double noteFrequency (int note, int) const override { return frequencies[(size_t) note]; }
-    const char* scaleName() const override { return "Pythagorean"; }
+    const char* scaleName() const override { return name; }
 
     std::array<double, 128> frequencies{};
     bool connected = true;
     int clients = 0;
+    const char* name = "Pythagorean";
 };
 
 double cents (double f, double reference) { return 1200.0 * std::log2 (f / reference); }
@@ -78,6 +79,30 @@ TEST (MtsClient, RetunesByTheMastersFrequencyAndGuardsBadAnswers)
         EXPECT_TRUE (client.scaleName().isEmpty());
     }
     EXPECT_EQ (master.clients, 0); // destroyed client deregisters
+}
+
+TEST (MtsClient, ScaleNameBytesAreLatin1Characters)
+{
+    FakeMaster master;
+    MtsClient client (juce::File ("/nonexistent"));
+    client.attachMaster (&master);
+    const struct
+    {
+        const char* bytes;
+        juce::String expected;
+    } cases[] = {
+        { "Gamme d\xe9""cal\xe9""e", juce::String (juce::CharPointer_UTF8 ("Gamme d\xc3\xa9""cal\xc3\xa9""e")) },
+        // The UTF-8 bytes of "e acute" are two Latin-1 characters, not one.
+        { "\xc3\xa9", juce::String::charToString (0xc3) + juce::String::charToString (0xa9) },
+        { "\xff", juce::String::charToString (0xff) },
+        { "", {} },
+    };
+    for (const auto& c : cases)
+    {
+        master.name = c.bytes;
+        EXPECT_EQ (client.scaleName(), c.expected) << c.bytes;
+    }
+    client.attachMaster (nullptr);
 }
 
 TEST (TuningTable, PitchesComeFromTheTableOrTheNoteNumber)

@@ -50,5 +50,10 @@ TEST (PanelSnapshot, WholePanelWithAFactoryPresetAtThreeScales)
             // The readout's green plate, in its place for the arrangement.
             const auto plate = keyboard ? at (image, scale, 117, 300) : at (image, scale, 116, 432);
             EXPECT_GT (plate.getGreen(), plate.getBlue() + 30);
+
+            // As a user sees it a second after opening, with MPE off: the light MIDI keys, not the dark
+            // MPE ones (the lowest white key below the black keys, in a strip at (220, 480, 965, 160)).
+            if (keyboard)
+                EXPECT_GT (at (image, scale, 342, 600).getBrightness(), 0.55f);
         }
 }

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "host/HostedPlugin.h"
+#include "host/ScreenPointer.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 #include "support/VirtualDisplay.h"
@@ -17,6 +18,43 @@ void pump (int milliseconds)
 }
 
 using MessageLoop::pumpUntil;
+
+/** Clicks a point of the plug-in's window with the server's pointer, as a user does. */
+bool clickOnScreen (juce::Point<int> screenPoint)
+{
+    if (! ScreenPointer::moveTo (screenPoint))
+        return false;
+    pump (100);
+    ScreenPointer::leftButton (true);
+    pump (80);
+    ScreenPointer::leftButton (false);
+    pump (400);
+    return true;
+}
+
+/** Share of the points on a 4-pixel grid of area whose colour differs between the two pictures. */
+double changedShare (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+{
+    int changed = 0, all = 0;
+    for (int y = area.getY(); y < area.getBottom(); y += 4)
+        for (int x = area.getX(); x < area.getRight(); x += 4)
+        {
+            const auto a = before.getPixelAt (x, y);
+            const auto b = after.getPixelAt (x, y);
+            changed += std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 6;
+            ++all;
+        }
+    return all > 0 ? (double) changed / (double) all : 0.0;
+}
+
+void savePicture (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (LUMORA_SNAPSHOT_DIR).getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    EXPECT_TRUE (out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out)) << file.getFullPathName();
+}
 } // namespace
 
 TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTimes)
@@ -77,4 +115,63 @@ TEST (Vst3EditorWindow, OpensAtItsDesignSizeResizesInProportionAndReopensTenTime
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
     plugin->processBlock (buffer, midi);
     EXPECT_TRUE (std::isfinite (buffer.getMagnitude (0, 512)));
+}
+
+TEST (Vst3EditorWindowOnScreen, WithTheKeyboardSavedAsShownVTAndTheMpeHotSpotShowTheirPopUps)
+{
+    LUMORA_NEED_DISPLAY();
+
+    VirtualDisplay::ignoreXErrors();
+    TemporaryHome home;
+    home.settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (home.settingsFile().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                                      "  <VALUE name=\"keyboardvisible\" val=\"1\"/>\n</PROPERTIES>\n"));
+    auto plugin = loadBuiltVst3();
+    ASSERT_NE (plugin, nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return editor->isShowing() && editor->getWidth() > 100; },
+                            3000));
+    pump (700);
+    EXPECT_EQ (editor->getWidth(), 1195);
+    EXPECT_EQ (editor->getHeight(), 650);
+
+    const auto window = editor->getScreenBounds();
+    const auto shot = [&window] { return ScreenPointer::grab (window); };
+    // Rest the pointer on the title bar, where nothing reacts to it, and take the panel as it is.
+    ASSERT_TRUE (ScreenPointer::moveTo (window.getPosition() + juce::Point<int> (600, 12))) << "the server has no test extension";
+    pump (300);
+    const auto closed = shot();
+    ASSERT_TRUE (closed.isValid());
+    savePicture (closed, "editor-window-keyboard.png");
+
+    // "VT" (831, 8, 30, 26): the calibration dialog over the panel below the top bar, (0, 41, 1195, 436).
+    ASSERT_TRUE (clickOnScreen (window.getPosition() + juce::Point<int> (846, 21)));
+    const auto withDialog = shot();
+    savePicture (withDialog, "editor-window-keyboard-calibration-dialog.png");
+    EXPECT_GT (changedShare (closed, withDialog, { 0, 41, 1195, 436 }), 0.5);
+    EXPECT_LT (changedShare (closed, withDialog, { 0, 480, 1195, 170 }), 0.02) << "the keyboard strip stays as it was";
+    ASSERT_TRUE (clickOnScreen (window.getPosition() + juce::Point<int> (846, 21)));
+    EXPECT_LT (changedShare (closed, shot(), { 0, 41, 1195, 436 }), 0.05) << "a second click closes it";
+
+    // The MPE hot spot over the "MPE" button (400, 20): the MPE panel, drawn at 0.8 of 590 x 400, centred.
+    ASSERT_TRUE (clickOnScreen (window.getPosition() + juce::Point<int> (400, 20)));
+    const auto withMpe = shot();
+    savePicture (withMpe, "editor-window-keyboard-mpe-settings.png");
+    const juce::Rectangle<int> centred ((1195 - 472) / 2, (650 - 320) / 2, 472, 320);
+    EXPECT_GT (changedShare (closed, withMpe, centred.reduced (4)), 0.5);
+    // Nothing changed beyond a few pixels around it: above, below, left and right of it.
+    EXPECT_LT (changedShare (closed, withMpe, { 0, 41, 1195, centred.getY() - 4 - 41 }), 0.02);
+    EXPECT_LT (changedShare (closed, withMpe, { 0, centred.getBottom() + 4, 1195, 650 - centred.getBottom() - 4 }), 0.02);
+    EXPECT_LT (changedShare (closed, withMpe, { 0, centred.getY(), centred.getX() - 4, centred.getHeight() }), 0.02);
+    EXPECT_LT (changedShare (closed, withMpe, { centred.getRight() + 4, centred.getY(), 1195 - centred.getRight() - 4, centred.getHeight() }), 0.02);
+    ASSERT_TRUE (clickOnScreen (window.getPosition() + juce::Point<int> (400, 20)));
+
+    pump (300);
+    editor.reset();
+    pump (50);
 }

@@ -1,7 +1,9 @@
 // Writes a PNG of the plug-in's editor: the processor and its editor are built in this process, in a
 // throw-away home folder, so the user's own settings and presets are never read or changed.
 #include <cstdlib>
+#include <functional>
 #include <iostream>
+#include <vector>
 
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
@@ -40,6 +42,23 @@ struct PrivateHome
 
     juce::File folder = juce::File::createTempFile ("lumora-snapshot-home");
 };
+/** Fires each timer that runs in root or below it once. A callback may rebuild children, so the
+    timers are gathered first and each is skipped when its component went meanwhile. */
+void runEveryTimerOnce (juce::Component& root)
+{
+    std::vector<juce::Component::SafePointer<juce::Component>> running;
+    std::function<void (juce::Component&)> gather = [&] (juce::Component& c)
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (&c); timer != nullptr && timer->isTimerRunning())
+            running.emplace_back (&c);
+        for (auto* child : c.getChildren())
+            gather (*child);
+    };
+    gather (root);
+    for (auto& component : running)
+        if (auto* timer = dynamic_cast<juce::Timer*> (component.getComponent()))
+            timer->timerCallback();
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -113,10 +132,9 @@ int main (int argc, char** argv)
             return 1;
         }
 
-        // What the editor's, the panel's and the readout's timers would have done by the time anyone looks.
-        kivEditor->timerCallback();
-        kivEditor->getPanel().getDisplay().timerCallback();
-        kivEditor->getPanel().timerCallback();
+        // What a shown editor looks like a second after opening: every timer running in it has fired
+        // once (the editor's rescale, the panel's status tick, the readout, the keyboard strip's mode check).
+        runEveryTimerOnce (*editor);
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
         out.getParentDirectory().createDirectory();

@@ -3,10 +3,7 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/KivPropertiesBase.h"
-#include "ui/browser/KivPresetBrowserComponent.h"
 #include "ui/browser/PresetBrowser.h"
-#include "ui/editor/KivMpeSettingsComponent.h"
-#include "ui/editor/ServiceControlDialog.h"
 
 namespace
 {
@@ -63,13 +60,10 @@ KivComponent::KivComponent (KivCore& core)
     panel->setSize (designWidth, KivScalableComponent::designHeightWithKeyboard);
     setResizable (true, true);
     addAndMakeVisible (*panel);
-    attachPopUps (core);
 
     const auto keyboardShown = settings.getUserSettings().getBoolValue (ParameterIds::keyboardvisible, false);
 
-    auto button = std::make_unique<juce::TextButton> ("HIDE KEYB");
-    button->setClickingTogglesState (true);
-    keyboardButton = std::move (button);
+    keyboardButton = std::make_unique<KivTextButtonComponent> ("HIDE KEYB", false);
     keyboardButton->setToggleState (! keyboardShown, juce::dontSendNotification);
     panel->addAndMakeVisible (*keyboardButton);
     keyboardButton->addListener (this);
@@ -98,32 +92,6 @@ KivComponent::~KivComponent()
     panel.reset();
 }
 
-void KivComponent::attachPopUps (KivCore& core)
-{
-    presetBridge = std::make_unique<PresetBrowser> (core);
-    auto browser = std::make_unique<KivPresetBrowserComponent> (*panel, *presetBridge, core.getProperties(),
-                                                                core.getPresetsDirectory());
-    auto* browserPtr = browser.get();
-    panel->setPresetBrowser (std::move (browser), [browserPtr]
-                             { browserPtr->shownByPanel(); });
-    panel->setSaveAction ([this]
-                          { presetBridge->presetSave (panel.get()); });
-
-    auto mpeSettings = std::make_unique<KivMpeSettingsComponent> (core.getProperties(), core.getMpeProcessor(), *panel,
-                                                                  designWidth, KivScalableComponent::designHeightWithKeyboard);
-    mpeSettings->setTransform (juce::AffineTransform::scale (0.8f));
-    auto* mpePtr = mpeSettings.get();
-    panel->setMpeSettings (
-        std::move (mpeSettings), [mpePtr]
-        { mpePtr->refreshFromMpeProcessor(); },
-        [] {});
-
-    auto dialog = std::make_unique<ServiceControlDialog> (*panel, core);
-    auto* dialogPtr = dialog.get();
-    panel->setCalibrationDialog (std::move (dialog), [dialogPtr]
-                                 { dialogPtr->refreshRows(); });
-}
-
 float KivComponent::storedScale()
 {
     const auto stored = (float) settings.getUserSettings().getDoubleValue (settings.scaleKey, (double) settings.defaultUiScale);
@@ -132,7 +100,7 @@ float KivComponent::storedScale()
 
 void KivComponent::resizeForKeyboard (int height)
 {
-    keyboardButton->setButtonText (keyboardButton->getToggleState() ? "SHOW KEYB" : "HIDE KEYB");
+    keyboardButton->setText (keyboardButton->getToggleState() ? "SHOW KEYB" : "HIDE KEYB");
 
     const auto s = storedScale();
     panel->setKeyboardVisible (settings.getUserSettings().getBoolValue (ParameterIds::keyboardvisible, false));
@@ -167,8 +135,9 @@ void KivComponent::timerCallback()
 
 void KivComponent::showSettingsSaveProblem()
 {
-    if (const auto problem = settings.takeSaveErrorToShow(); problem.isNotEmpty() && presetBridge->prompts.tell != nullptr)
-        presetBridge->prompts.tell (problem);
+    auto& bridge = getPresetBridge();
+    if (const auto problem = settings.takeSaveErrorToShow(); problem.isNotEmpty() && bridge.prompts.tell != nullptr)
+        bridge.prompts.tell (problem);
 }
 
 void KivComponent::buttonClicked (juce::Button*)

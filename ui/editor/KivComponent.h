@@ -6,9 +6,9 @@
 
 #include "ui/editor/KivScalableComponent.h"
 #include "ui/toolkit/KivLookAndFeel.h"
+#include "ui/toolkit/KivTextButtonComponent.h"
 
 class KivCore;
-class PresetBrowser;
 class KivPropertiesBase;
 
 /** The plug-in's editor: shows the front panel at any window size through one uniform scale,
@@ -33,9 +33,10 @@ public:
     void resizeForKeyboard (int height);
 
     KivScalableComponent& getPanel() noexcept { return *panel; }
-    juce::Button& getKeyboardButton() noexcept { return *keyboardButton; }
+    KivTextButtonComponent& getKeyboardButton() noexcept { return *keyboardButton; }
     KivLookAndFeel& getKivLookAndFeel() noexcept { return *lookAndFeel; }
-    PresetBrowser& getPresetBridge() noexcept { return *presetBridge; }
+    /** The panel's bridge, whose prompts tell the user about a failed save. */
+    PresetBrowser& getPresetBridge() noexcept { return panel->getPresetBridge(); }
 
     /** Tells the user, once, why the settings could not be saved, the way a refused preset is told. */
     void showSettingsSaveProblem();
@@ -44,15 +45,11 @@ public:
     static constexpr int settingsCheckMilliseconds = 1000;
 
 private:
-    /** Hands the preset browser, the MPE settings panel and the calibration dialog to the panel. */
-    void attachPopUps (KivCore& core);
     float storedScale();
 
-    // The browser component holds the bridge, so the bridge outlives the panel.
-    std::unique_ptr<PresetBrowser> presetBridge;
     std::unique_ptr<KivLookAndFeel> lookAndFeel;
     std::unique_ptr<KivScalableComponent> panel;
-    std::unique_ptr<juce::Button> keyboardButton;
+    std::unique_ptr<KivTextButtonComponent> keyboardButton;
     KivPropertiesBase& settings;
 
     struct SettingsCheck : public juce::Timer

@@ -3,10 +3,15 @@
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
+#include "state/KivPropertiesBase.h"
+#include "ui/browser/KivPresetBrowserComponent.h"
+#include "ui/browser/PresetBrowser.h"
 #include "ui/browser/PresetChooser.h"
+#include "ui/editor/KivMpeSettingsComponent.h"
 #include "ui/editor/PanelArtwork.h"
 #include "ui/editor/PanelPainter.h"
 #include "ui/editor/PanelStatus.h"
+#include "ui/editor/ServiceControlDialog.h"
 #include "ui/toolkit/FilmStripKnob.h"
 #include "ui/toolkit/ImageSlider.h"
 #include "ui/toolkit/ImageToggleButton.h"
@@ -83,8 +88,17 @@ KivScalableComponent::KivScalableComponent (KivCore& processorToUse, juce::Compo
     keyboard = std::make_unique<KivKeyboardComponent> (display.get(), *params.treeStateNoHost, processor.getKeyboardState(),
                                                        processor.getMpeKeyboardInput());
     addAndMakeVisible (*display);
-    // The preset browser, the MPE settings panel and the calibration dialog are handed in by their
-    // own code through the set... functions; until then their buttons show and hide nothing.
+
+    // The pop-ups exist before the first layout, so it places them in either arrangement; each
+    // becomes a child only while shown.
+    presetBrowser = std::make_unique<PresetBrowser> (processor);
+    auto& settings = processor.getProperties();
+    browser = std::make_unique<KivPresetBrowserComponent> (*this, *presetBrowser, settings, settings.getPresetsDirectory());
+    browser->setBounds (getLocalBounds());
+    mpeSettings = std::make_unique<KivMpeSettingsComponent> (settings, processor.getMpeProcessor(), *this,
+                                                             designWidth, designHeightWithKeyboard);
+    mpeSettings->setTransform (juce::AffineTransform::scale (0.8f));
+
     keyboardVisible = true;
     initialize (editor);
 }
@@ -162,6 +176,7 @@ KivScalableComponent::Binding KivScalableComponent::bind (const Spec& spec, juce
 void KivScalableComponent::initialize (juce::Component* editor)
 {
     overlayImage = KivTextures::makeSpeckle (60, 60, 0.6f, 18, 0x4c756d);
+    calibrationDialog = std::make_unique<ServiceControlDialog> (*this, processor);
 
     // Controls in declaration order; the preset box is assembled by its own class.
     for (auto& spec : keys::panelRows())
@@ -294,75 +309,26 @@ juce::Component* KivScalableComponent::findControl (const juce::String& key) con
     return controlsByKey[key];
 }
 
-void KivScalableComponent::setPresetBrowser (std::unique_ptr<juce::Component> browserToShow, std::function<void()> onShow)
-{
-    browser = std::move (browserToShow);
-    browserShown = std::move (onShow);
-}
-
-void KivScalableComponent::setMpeSettings (std::unique_ptr<juce::Component> settingsPanel, std::function<void()> refresh,
-                                           std::function<void()> closeQuietly)
-{
-    mpeSettings = std::move (settingsPanel);
-    mpeSettingsRefresh = std::move (refresh);
-    mpeSettingsCloseQuietly = std::move (closeQuietly);
-}
-
-void KivScalableComponent::setCalibrationDialog (std::unique_ptr<juce::Component> dialog, std::function<void()> refreshRows)
-{
-    calibrationDialog = std::move (dialog);
-    calibrationRefresh = std::move (refreshRows);
-}
-
 void KivScalableComponent::toggleCalibrationDialog()
 {
-    if (calibrationDialog != nullptr)
+    if (voiceTuningButton->getToggleState())
+        calibrationDialog->show();
+    else
     {
-        if (voiceTuningButton->getToggleState())
-        {
-            calibrationDialog->setVisible (true);
-            addChildComponent (*calibrationDialog);
-            calibrationDialog->toFront (false);
-        }
-        else
-        {
-            calibrationDialog->setVisible (false);
-            removeChildComponent (calibrationDialog.get());
-        }
+        calibrationDialog->hide();
+        calibrationDialog->refreshRows();
     }
-    if (calibrationRefresh)
-        calibrationRefresh();
 }
 
 void KivScalableComponent::toggleMpeSettings()
 {
-    if (mpeSettings == nullptr)
-        return;
-    // Headless there is no window, so "shown" is judged by being a visible child of the panel.
-    const bool shown = mpeSettings->getParentComponent() == this && mpeSettings->isVisible();
-    if (shown)
-    {
-        if (mpeSettingsCloseQuietly)
-            mpeSettingsCloseQuietly();
-        removeChildComponent (mpeSettings.get());
-    }
-    else
-    {
-        mpeSettings->setVisible (true);
-        addChildComponent (*mpeSettings);
-        mpeSettings->toFront (false);
-        if (mpeSettingsRefresh)
-            mpeSettingsRefresh();
-    }
+    mpeSettings->toggleShown();
 }
 
 void KivScalableComponent::showBrowser()
 {
-    if (browser == nullptr)
-        return;
     addAndMakeVisible (*browser);
-    if (browserShown)
-        browserShown();
+    browser->shownByPanel();
     if (! browser->isAlwaysOnTop())
         browser->setAlwaysOnTop (true);
 }
@@ -378,10 +344,7 @@ void KivScalableComponent::buttonClicked (juce::Button* button)
     if (button == fileIcon)
         showBrowser();
     else if (button == saveIcon)
-    {
-        if (saveAction)
-            saveAction();
-    }
+        presetBrowser->presetSave (this);
     else if (button == undoIcon)
         processor.getParams().undoManager.undo();
     else if (button == redoIcon)
@@ -486,12 +449,10 @@ void KivScalableComponent::resized()
 {
     const int w = getWidth();
     const int h = getHeight();
-    if (mpeSettings != nullptr)
-        mpeSettings->resized();
+    mpeSettings->resized();
 
     layout = PanelLayout::compute (w, h, keyboardVisible);
-    if (calibrationDialog != nullptr)
-        calibrationDialog->setBounds (layout[keys::calibrationDialogKey]);
+    calibrationDialog->setBounds (layout[keys::calibrationDialogKey]);
 
     std::vector<const Spec*> specs;
     for (auto* rows : { &keys::panelRows(), &keys::effectsRows(), &keys::calibrationRows() })
@@ -524,11 +485,8 @@ void KivScalableComponent::resized()
     keyboard->setVisible (keyboardVisible);
     controlsByKey[ids::lfomanualtriggeractive]->setVisible (keyboardVisible);
 
-    if (browser != nullptr)
-    {
-        browser->setBounds (getLocalBounds());
-        browser->resized();
-    }
+    browser->setBounds (getLocalBounds());
+    browser->resized();
 
     backgroundGradient = PanelArtwork::backgroundGradient (w, h, backgroundColour);
     repaint();

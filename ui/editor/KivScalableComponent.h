@@ -13,6 +13,10 @@
 class KivCore;
 class KivKeyboardComponent;
 class KivMeterComponent;
+class KivMpeSettingsComponent;
+class KivPresetBrowserComponent;
+class PresetBrowser;
+class ServiceControlDialog;
 class KivSliderAttachment;
 class KivTextButtonComponent;
 class KivIconButtonComponent;
@@ -70,18 +74,13 @@ public:
     /** The layout of the last pass (empty before the first). */
     const PanelLayout& getLayout() const noexcept { return layout; }
 
-    /** Pop-ups other parts of the editor build; the panel shows, hides and lays them out. Each is
-        handed over once, before the panel's first layout. */
-    void setPresetBrowser (std::unique_ptr<juce::Component> browserToShow, std::function<void()> onShow);
-    void setMpeSettings (std::unique_ptr<juce::Component> settingsPanel, std::function<void()> refresh,
-                         std::function<void()> closeQuietly);
-    void setCalibrationDialog (std::unique_ptr<juce::Component> dialog, std::function<void()> refreshRows);
-    /** What the save icon does. */
-    void setSaveAction (std::function<void()> save) { saveAction = std::move (save); }
-
-    juce::Component* getPresetBrowser() const noexcept { return browser.get(); }
-    juce::Component* getMpeSettings() const noexcept { return mpeSettings.get(); }
-    juce::Component* getCalibrationDialog() const noexcept { return calibrationDialog.get(); }
+    /** The pop-ups the panel builds with itself and shows over itself on demand; each exists for
+        the panel's whole life and is a child only while shown. */
+    KivPresetBrowserComponent* getPresetBrowser() const noexcept { return browser.get(); }
+    KivMpeSettingsComponent* getMpeSettings() const noexcept { return mpeSettings.get(); }
+    ServiceControlDialog* getCalibrationDialog() const noexcept { return calibrationDialog.get(); }
+    /** The browser's and the save icon's bridge into the processor. */
+    PresetBrowser& getPresetBridge() noexcept { return *presetBrowser; }
 
 private:
     struct Binding
@@ -115,10 +114,11 @@ private:
     bool keyboardVisible = true;
     KivCore& processor;
     int tickCounter = 0;
-    std::unique_ptr<juce::Component> browser;
-    std::unique_ptr<juce::Component> mpeSettings;
-    std::unique_ptr<juce::Component> calibrationDialog;
-    std::function<void()> browserShown, mpeSettingsRefresh, mpeSettingsCloseQuietly, calibrationRefresh, saveAction;
+    // The browser holds the bridge, so the bridge is declared first and outlives it.
+    std::unique_ptr<PresetBrowser> presetBrowser;
+    std::unique_ptr<KivPresetBrowserComponent> browser;
+    std::unique_ptr<KivMpeSettingsComponent> mpeSettings;
+    std::unique_ptr<ServiceControlDialog> calibrationDialog;
     std::vector<std::unique_ptr<juce::Component>> calibrationButtons;
     std::vector<std::unique_ptr<juce::Component>> effectsControls;
     std::vector<Binding> effectsBindings;

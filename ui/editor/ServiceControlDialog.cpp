@@ -81,14 +81,6 @@ void ServiceControlDialog::hide()
     setVisible (false);
 }
 
-void ServiceControlDialog::toggleShown()
-{
-    if (isShownOnPanel())
-        hide();
-    else
-        show();
-}
-
 void ServiceControlDialog::refreshRows()
 {
     for (auto& row : rows)

@@ -31,8 +31,6 @@ public:
     /** Takes it off the panel. */
     void hide();
     bool isShownOnPanel() const noexcept { return getParentComponent() == &parent; }
-    /** What the panel's "VT" button does. */
-    void toggleShown();
 
     void refreshRows();
 

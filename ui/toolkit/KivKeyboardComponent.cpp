@@ -136,6 +136,10 @@ void KivKeyboardComponent::paint (juce::Graphics& g)
 
 void KivKeyboardComponent::layOutKeyboards()
 {
+    // Before the panel gives the strip its size there is nothing to divide into keys, and a key
+    // width of 0 is refused by the keyboards.
+    if (getLocalBounds().isEmpty())
+        return;
     const auto layout = KivWidgetMaths::keyboardLayout (getWidth(), getHeight(), modulationWheel.isVisible());
     midiKeyboard.setBounds (layout.keyboard);
     mpeKeyboard->setBounds (layout.keyboard);

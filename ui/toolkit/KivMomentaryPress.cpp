@@ -47,6 +47,9 @@ void releaseHeld (juce::Component& c)
 
 void KivMomentaryPress::press (juce::Button& button)
 {
+    // A disabled control takes no press; the release still clears a hold begun while enabled.
+    if (! button.isEnabled())
+        return;
     button.setToggleState (true, juce::sendNotification);
     button.repaint();
 }

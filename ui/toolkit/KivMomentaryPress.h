@@ -3,7 +3,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** A button in momentary mode is on exactly while it is held: the press turns it on and the release
-    turns it off, each announced to its listeners, onClick and parameter attachment. */
+    turns it off, each announced to its listeners, onClick and parameter attachment. A disabled
+    button ignores the press. */
 struct KivMomentaryPress
 {
     static void press (juce::Button& button);

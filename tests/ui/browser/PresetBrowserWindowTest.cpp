@@ -117,13 +117,10 @@ TEST (PresetBrowserWindow, OpensFromThePanelsFileIconAndARowClickLoads)
     ASSERT_NE (kivEditor, nullptr);
     auto& panel = kivEditor->getPanel();
 
-    // What the panel is handed for its file icon.
-    PresetBrowser bridge (core);
-    bridge.prompts = {};
-    auto browser = std::make_unique<KivPresetBrowserComponent> (panel, bridge, core.getProperties(), core.getPresetsDirectory());
-    auto* b = browser.get();
-    panel.setPresetBrowser (std::move (browser), [b]
-                            { b->shownByPanel(); });
+    // The browser the panel built for its file icon.
+    panel.getPresetBridge().prompts = {};
+    auto* b = panel.getPresetBrowser();
+    ASSERT_NE (b, nullptr);
 
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);

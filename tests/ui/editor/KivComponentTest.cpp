@@ -5,7 +5,10 @@
 #include "support/MessageLoop.h"
 #include "ui/browser/PresetBrowser.h"
 #include "support/UiFixture.h"
+#include "ui/browser/KivPresetBrowserComponent.h"
 #include "ui/editor/KivComponent.h"
+#include "ui/editor/KivMpeSettingsComponent.h"
+#include "ui/editor/ServiceControlDialog.h"
 #include "ui/editor/PanelControlSpec.h"
 #include "ui/toolkit/KivFonts.h"
 
@@ -100,6 +103,21 @@ TEST_F (KivComponentTest, KeyboardButtonSavesTheSettingAndResizes)
     auto editor = open();
     auto& button = editor->getKeyboardButton();
     button.setBounds (232, 438, 100, 22);
+    EXPECT_EQ (button.getText(), "SHOW KEYB");
+    EXPECT_FALSE (button.isMomentary());
+
+    // Drawn like the panel's other text buttons: the same plate in the same state.
+    auto* learn = dynamic_cast<juce::Button*> (editor->getPanel().findControl (ParameterIds::midilearn));
+    ASSERT_NE (learn, nullptr);
+    const bool learnWas = learn->getToggleState();
+    for (const bool on : { true, false })
+    {
+        button.setToggleState (on, juce::dontSendNotification);
+        learn->setToggleState (on, juce::dontSendNotification);
+        EXPECT_EQ (paint (button).getPixelAt (3, 3), paint (*learn).getPixelAt (3, 3)) << on;
+    }
+    button.setToggleState (true, juce::dontSendNotification);
+    learn->setToggleState (learnWas, juce::dontSendNotification);
 
     click (button);
     EXPECT_EQ (savedValue (ParameterIds::keyboardvisible), "1");
@@ -258,36 +276,76 @@ TEST_F (KivComponentTest, DraggingTheCornerResizerKeepsTheProportionsAndTheLimit
     }
 }
 
-TEST_F (KivComponentTest, PanelButtonsOpenTheBrowserTheMpeSettingsAndTheCalibrationDialog)
+TEST_F (KivComponentTest, PopUpsArePlacedAndShownByTheirButtonsInBothArrangementsAndScales)
 {
     namespace keys = PanelControls;
-    auto editor = open();
-    ASSERT_NE (editor, nullptr);
-    auto& panel = editor->getPanel();
-    auto* browser = panel.getPresetBrowser();
-    auto* mpeSettings = panel.getMpeSettings();
-    auto* calibration = panel.getCalibrationDialog();
-    ASSERT_NE (browser, nullptr);
-    ASSERT_NE (mpeSettings, nullptr);
-    ASSERT_NE (calibration, nullptr);
+    // Opened with the keyboard shown, the panel keeps the size it was built with, so no second layout
+    // comes: the pop-ups must be placed by the first.
+    for (const bool keyboardShown : { true, false })
+        for (const double scale : { 1.0, 1.5 })
+        {
+            SCOPED_TRACE (juce::String (keyboardShown ? "keyboard shown" : "keyboard hidden") + " at scale " + juce::String (scale));
+            settings().setValue (ParameterIds::keyboardvisible, keyboardShown);
+            settings().setValue ("scale", scale);
+            auto editor = open();
+            ASSERT_NE (editor, nullptr);
+            auto& panel = editor->getPanel();
+            const int height = keyboardShown ? 650 : 477;
+            ASSERT_EQ (panel.getBounds(), juce::Rectangle<int> (0, 0, 1195, height));
+            EXPECT_EQ (editor->getHeight(), (int) ((float) height * (float) scale));
 
-    const auto shownOnPanel = [&panel] (juce::Component* c)
-    { return c->getParentComponent() == &panel && c->isVisible(); };
-    EXPECT_FALSE (shownOnPanel (browser));
-    EXPECT_FALSE (shownOnPanel (mpeSettings));
-    EXPECT_FALSE (shownOnPanel (calibration));
+            auto* browser = panel.getPresetBrowser();
+            auto* mpeSettings = panel.getMpeSettings();
+            auto* calibration = panel.getCalibrationDialog();
+            ASSERT_NE (browser, nullptr);
+            ASSERT_NE (mpeSettings, nullptr);
+            ASSERT_NE (calibration, nullptr);
 
-    click (*panel.findControl (keys::mpeSettingsKey));
-    EXPECT_TRUE (shownOnPanel (mpeSettings));
-    click (*panel.findControl (keys::mpeSettingsKey));
-    EXPECT_FALSE (shownOnPanel (mpeSettings));
+            const auto shownOnPanel = [&panel] (juce::Component* c)
+            { return c->getParentComponent() == &panel && c->isVisible(); };
+            EXPECT_FALSE (shownOnPanel (browser));
+            EXPECT_FALSE (shownOnPanel (mpeSettings));
+            EXPECT_FALSE (shownOnPanel (calibration));
 
-    click (*panel.findControl (keys::voiceTuningKey));
-    EXPECT_TRUE (shownOnPanel (calibration));
-    click (*panel.findControl (keys::voiceTuningKey));
-    EXPECT_FALSE (shownOnPanel (calibration));
+            // Placed before anything is shown: the dialog under the top bar in either arrangement, the
+            // MPE panel (drawn at 0.8) centred on the panel, the browser over all of it.
+            EXPECT_EQ (calibration->getBounds(), juce::Rectangle<int> (0, 41, 1195, 436));
+            const auto mpeSeen = mpeSettings->getBoundsInParent();
+            EXPECT_NEAR (mpeSeen.getWidth(), KivMpeSettingsComponent::panelWidth * 0.8f, 1.0f);
+            EXPECT_NEAR (mpeSeen.getHeight(), KivMpeSettingsComponent::panelHeight * 0.8f, 1.0f);
+            EXPECT_NEAR (mpeSeen.getX(), (1195 - mpeSeen.getWidth()) / 2, 1);
+            EXPECT_NEAR (mpeSeen.getY(), (height - mpeSeen.getHeight()) / 2, 1);
+            EXPECT_EQ (browser->getBounds(), panel.getLocalBounds());
 
-    click (*panel.findControl (keys::fileIconKey));
-    EXPECT_TRUE (shownOnPanel (browser));
-    EXPECT_EQ (browser->getBounds(), panel.getLocalBounds());
+            // Each opens from its own button, clicked where the user clicks on the panel.
+            const auto clickOnPanel = [&panel] (const juce::String& key)
+            {
+                auto* control = panel.findControl (key);
+                auto* target = panel.getComponentAt (control->getBounds().getCentre());
+                EXPECT_EQ (target, control) << key;
+                if (target != nullptr)
+                    click (*target);
+            };
+            const auto inFront = [&panel] (juce::Component* popUp)
+            {
+                auto* hit = panel.getComponentAt (popUp->getBoundsInParent().getCentre());
+                return hit != nullptr && (hit == popUp || popUp->isParentOf (hit));
+            };
+
+            clickOnPanel (keys::mpeSettingsKey);
+            EXPECT_TRUE (shownOnPanel (mpeSettings));
+            EXPECT_TRUE (inFront (mpeSettings));
+            clickOnPanel (keys::mpeSettingsKey);
+            EXPECT_FALSE (shownOnPanel (mpeSettings));
+
+            clickOnPanel (keys::voiceTuningKey);
+            EXPECT_TRUE (shownOnPanel (calibration));
+            EXPECT_TRUE (inFront (calibration));
+            clickOnPanel (keys::voiceTuningKey);
+            EXPECT_FALSE (shownOnPanel (calibration));
+
+            clickOnPanel (keys::fileIconKey);
+            EXPECT_TRUE (shownOnPanel (browser));
+            EXPECT_TRUE (inFront (browser));
+        }
 }

@@ -9,6 +9,8 @@
 #include "processor/ParameterIds.h"
 #include "support/UiFixture.h"
 #include "ui/editor/KivMpeSettingsComponent.h"
+#include "ui/editor/KivScalableComponent.h"
+#include "ui/editor/PanelControlSpec.h"
 
 namespace
 {
@@ -299,21 +301,30 @@ TEST_F (MpeSettingsPanel, TwoQuickLoadsLeaveThePanelAndSettingsAtTheLastOne)
 
 TEST_F (MpeSettingsPanel, ClosePressTakesThePopUpOffAtOnceAndTheReleaseDoesNothing)
 {
-    mpePanel.show();
-    ASSERT_TRUE (mpePanel.isShownOnPanel());
-    auto& close = mpePanel.getCloseButton();
+    // On the front panel, opened and closed by the panel's own hot spot over its "MPE" button.
+    KivScalableComponent frontPanel (processor(), nullptr);
+    frontPanel.setVisible (true);
+    frontPanel.setSize (1195, 650);
+    auto& shown = *frontPanel.getMpeSettings();
+    auto& hotSpot = *frontPanel.findControl (PanelControls::mpeSettingsKey);
+    ASSERT_EQ (frontPanel.getComponentAt (hotSpot.getBounds().getCentre()), &hotSpot);
+
+    click (hotSpot);
+    ASSERT_TRUE (shown.isShownOnPanel());
+    auto& close = shown.getCloseButton();
     const auto p = centreOf (close);
     close.mouseDown (mouseAt (close, p, juce::ModifierKeys::leftButtonModifier));
-    EXPECT_FALSE (mpePanel.isShownOnPanel());
+    EXPECT_FALSE (shown.isShownOnPanel());
     EXPECT_FALSE (close.getToggleState());
     close.mouseUp (mouseAt (close, p));
-    EXPECT_FALSE (mpePanel.isShownOnPanel());
-    EXPECT_EQ (panel.getNumChildComponents(), 0);
+    EXPECT_FALSE (shown.isShownOnPanel());
+    EXPECT_EQ (frontPanel.getIndexOfChildComponent (&shown), -1);
 
-    mpePanel.toggleShown();
-    EXPECT_TRUE (mpePanel.isShownOnPanel());
-    mpePanel.toggleShown();
-    EXPECT_FALSE (mpePanel.isShownOnPanel());
+    // After its own "X" the next hot spot click shows it again, the one after that hides it.
+    click (hotSpot);
+    EXPECT_TRUE (shown.isShownOnPanel());
+    click (hotSpot);
+    EXPECT_FALSE (shown.isShownOnPanel());
 }
 
 TEST_F (MpeSettingsPanel, WheelTurnsAKnobOnlyWhileThePointerIsOverIt)

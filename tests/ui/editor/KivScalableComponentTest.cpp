@@ -7,7 +7,10 @@
 #include "tests/ui/editor/PanelControlExpectations.h"
 #include "tests/ui/editor/PanelExpectations.h"
 #include "ui/browser/PresetChooser.h"
+#include "ui/browser/KivPresetBrowserComponent.h"
+#include "ui/editor/KivMpeSettingsComponent.h"
 #include "ui/editor/KivScalableComponent.h"
+#include "ui/editor/ServiceControlDialog.h"
 #include "ui/editor/PanelControlSpec.h"
 #include "ui/toolkit/FilmStripKnob.h"
 #include "ui/toolkit/ImageSlider.h"
@@ -140,8 +143,6 @@ TEST_F (KivScalableComponentTest, EveryRectangleInBothArrangements)
         auto panel = open (shown);
         for (auto& row : expectedPanelBounds())
         {
-            if (juce::String (row.key) == keys::calibrationDialogKey)
-                continue; // built by the dialog's own code
             SCOPED_TRACE (juce::String (row.key) + (shown ? " shown" : " hidden"));
             auto* c = panel->findControl (row.key);
             ASSERT_NE (c, nullptr);
@@ -163,10 +164,25 @@ TEST_F (KivScalableComponentTest, LayingOutTwiceGivesTheSameBoundsAndChildren)
     for (auto* child : panel->getChildren())
         before.push_back (child->getBounds());
     const auto childCount = panel->getNumChildComponents();
+    const auto mpeBefore = panel->getMpeSettings()->getBounds();
+    const auto sameAsFirst = [&]
+    {
+        ASSERT_EQ (panel->getNumChildComponents(), childCount);
+        for (int i = 0; i < childCount; ++i)
+            EXPECT_EQ (panel->getChildComponent (i)->getBounds(), before[(size_t) i]) << i;
+        EXPECT_EQ (panel->getMpeSettings()->getBounds(), mpeBefore);
+    };
+
     panel->resized();
-    ASSERT_EQ (panel->getNumChildComponents(), childCount);
-    for (int i = 0; i < childCount; ++i)
-        EXPECT_EQ (panel->getChildComponent (i)->getBounds(), before[(size_t) i]);
+    sameAsFirst();
+
+    // A round trip through the other arrangement and a taller window leaves nothing stretched or moved.
+    panel->setKeyboardVisible (false);
+    panel->setSize (1195, 477);
+    panel->setKeyboardVisible (true);
+    panel->setSize (1195, 800);
+    panel->setSize (1195, 650);
+    sameAsFirst();
 }
 
 TEST_F (KivScalableComponentTest, TallerWindowStretchesFadersAndTheirTravel)
@@ -410,6 +426,13 @@ TEST_F (KivScalableComponentTest, UndoAndRedoIconsFollowTheUndoManager)
     EXPECT_TRUE (redoIcon->isEnabled());
     click (*redoIcon);
     EXPECT_FLOAT_EQ (value (ids::filtercutoff), after);
+
+    // A disabled icon takes no press, whatever the undo manager could do.
+    ASSERT_TRUE (undo().canUndo());
+    undoIcon->setEnabled (false);
+    click (*undoIcon);
+    EXPECT_FLOAT_EQ (value (ids::filtercutoff), after);
+    EXPECT_FALSE (dynamic_cast<juce::Button*> (undoIcon)->getToggleState());
 }
 
 TEST_F (KivScalableComponentTest, PresetNameFieldShowsTheProgramName)
@@ -436,21 +459,31 @@ TEST_F (KivScalableComponentTest, CalibrationLockButtonWritesTheLockFlag)
 
 TEST_F (KivScalableComponentTest, CalibrationDialogShowsAndHidesWithVT)
 {
+    auto& tunings = processor().getSynthEngine().getEngineState().voiceTunings;
     auto panel = open();
-    int refreshes = 0;
-    auto dialog = std::make_unique<juce::Component>();
-    auto* dialogPtr = dialog.get();
-    panel->setCalibrationDialog (std::move (dialog), [&refreshes]
-                                 { ++refreshes; });
-    panel->resized();
-    EXPECT_EQ (dialogPtr->getBounds(), juce::Rectangle<int> (0, 41, 1195, 436));
+    auto* dialog = panel->getCalibrationDialog();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (panel->findControl (keys::calibrationDialogKey), dialog);
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 41, 1195, 436));
     auto* vt = panel->findControl (keys::voiceTuningKey);
     click (*vt);
-    EXPECT_EQ (dialogPtr->getParentComponent(), panel.get());
-    EXPECT_TRUE (dialogPtr->isVisible());
+    EXPECT_EQ (dialog->getParentComponent(), panel.get());
+    EXPECT_TRUE (dialog->isVisible());
+    EXPECT_TRUE (dialog->isParentOf (panel->getComponentAt (dialog->getBounds().getCentre()))) << "in front";
+
+    // The rows are read again when it shows.
+    auto* row = dialog->getRow (0);
+    ASSERT_NE (row, nullptr);
     click (*vt);
-    EXPECT_EQ (dialogPtr->getParentComponent(), nullptr);
-    EXPECT_EQ (refreshes, 2);
+    EXPECT_EQ (dialog->getParentComponent(), nullptr);
+    EXPECT_FALSE (dialog->isVisible());
+    auto& cutoff = tunings.items[0].cutoff;
+    const float stored = cutoff.load();
+    cutoff = stored > 0.5f ? 0.25f : 0.75f;
+    click (*vt);
+    EXPECT_FLOAT_EQ ((float) row->getKnob (0).getValue(), cutoff.load());
+    click (*vt);
+    cutoff = stored;
 }
 
 TEST_F (KivScalableComponentTest, OverlayLeavesTheControlsVisible)
@@ -501,6 +534,16 @@ TEST_F (KivScalableComponentTest, ChildrenBeforeTheFirstLayoutInSetUpOrder)
     ASSERT_EQ (panel.getNumChildComponents(), expected.size());
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ (panel.getChildComponent (i), panel.findControl (expected[i])) << i << " " << expected[i];
+
+    // The pop-ups are built with the panel, before any layout, and are not children until shown.
+    for (juce::Component* popUp : { static_cast<juce::Component*> (panel.getPresetBrowser()),
+                                    static_cast<juce::Component*> (panel.getMpeSettings()),
+                                    static_cast<juce::Component*> (panel.getCalibrationDialog()) })
+    {
+        ASSERT_NE (popUp, nullptr);
+        EXPECT_EQ (popUp->getParentComponent(), nullptr);
+    }
+    EXPECT_TRUE (panel.getPresetBrowser()->getBounds().isEmpty());
 }
 
 TEST_F (KivScalableComponentTest, LayoutConfiguresFadersSwitchesTogglesAndComboBoxes)

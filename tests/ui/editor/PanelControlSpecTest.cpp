@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "processor/Params.h"
+#include "support/TemporaryHome.h"
 #include "tests/ui/editor/PanelControlExpectations.h"
 #include "ui/editor/PanelControlSpec.h"
 
@@ -55,6 +57,9 @@ TEST (PanelControlSpecTest, EffectsRowsMatchTheDesign) { expectRows (PanelContro
 
 TEST (PanelControlSpecTest, BindingsUseTheParameterTreeThatHoldsTheParameter)
 {
+    TemporaryHome home;
+    KivCore core;
+    auto& params = core.getParams();
     int sliders = 0, buttons = 0, combos = 0;
     for (auto* rows : { &PanelControls::panelRows(), &PanelControls::effectsRows() })
         for (auto& row : *rows)
@@ -67,7 +72,11 @@ TEST (PanelControlSpecTest, BindingsUseTheParameterTreeThatHoldsTheParameter)
             }
             EXPECT_GE (ParameterIds::indexOf (row.parameterId), 0);
             EXPECT_EQ (row.tree == T::hostless, Params::isHostless (row.parameterId));
-            EXPECT_EQ (row.key, row.parameterId);
+            // The tree the row names is the one that holds the parameter; the other one does not.
+            auto& named = row.tree == T::hostless ? *params.treeStateNoHost : *params.treeState;
+            auto& other = row.tree == T::hostless ? *params.treeState : *params.treeStateNoHost;
+            EXPECT_NE (named.getParameter (row.parameterId), nullptr);
+            EXPECT_EQ (other.getParameter (row.parameterId), nullptr);
             sliders += row.binding == B::slider;
             buttons += row.binding == B::button;
             combos += row.binding == B::combo;

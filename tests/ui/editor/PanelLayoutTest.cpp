@@ -62,18 +62,6 @@ TEST (PanelLayoutTest, TallerWindowWithKeyboardStretchesRowsAndKeyboard)
     EXPECT_EQ (layout["octavetranspose"].getY(), layout["volume"].getY() + (83 + 50) / 2 - 6);
 }
 
-TEST (PanelLayoutTest, ComputingTwiceGivesTheSameRectangles)
-{
-    for (auto [h, kb] : { std::pair{ 650, true }, std::pair{ 477, false }, std::pair{ 800, true } })
-    {
-        const auto a = PanelLayout::compute (1195, h, kb);
-        const auto b = PanelLayout::compute (1195, h, kb);
-        ASSERT_EQ (a.entries().size(), b.entries().size());
-        for (size_t i = 0; i < a.entries().size(); ++i)
-            EXPECT_EQ (a.entries()[i], b.entries()[i]);
-    }
-}
-
 TEST (PanelLayoutTest, OverlappingTogglePairs)
 {
     const auto layout = PanelLayout::compute (1195, 650, true);

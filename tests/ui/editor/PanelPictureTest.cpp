@@ -2,9 +2,11 @@
 
 #include "support/UiFixture.h"
 #include "ui/editor/KivScalableComponent.h"
+#include "ui/editor/PanelControlSpec.h"
 #include "ui/editor/PanelArtwork.h"
 #include "ui/editor/PanelPainter.h"
 #include "ui/toolkit/KivFonts.h"
+#include "ui/toolkit/KivKeyboardComponent.h"
 
 // Writes pictures of the panel for a reviewer to look at, and checks what a picture must show.
 class PanelPictureTest : public UiFixture
@@ -15,10 +17,16 @@ TEST_F (PanelPictureTest, PanelPaintsInBothArrangements)
 {
     for (bool shown : { true, false })
     {
+        SCOPED_TRACE (shown ? "keyboard shown" : "keyboard hidden");
         KivScalableComponent panel (processor(), nullptr);
         panel.setKeyboardVisible (shown);
         panel.setSize (1195, shown ? 650 : 477);
         panel.timerCallback();
+        // The strip's mode check, as its own timer runs it half a second after opening.
+        auto* strip = dynamic_cast<KivKeyboardComponent*> (panel.findControl (PanelControls::keyboardKey));
+        ASSERT_NE (strip, nullptr);
+        strip->timerCallback();
+
         const auto image = paint (panel, 1.0f);
         const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile ("panel-pictures");
         folder.createDirectory();
@@ -26,6 +34,21 @@ TEST_F (PanelPictureTest, PanelPaintsInBothArrangements)
         file.deleteFile();
         juce::FileOutputStream out (file);
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+
+        ASSERT_EQ (image.getHeight(), shown ? 650 : 477);
+        // The readout's green plate, in its place for the arrangement.
+        const auto plate = shown ? image.getPixelAt (117, 300) : image.getPixelAt (116, 432);
+        EXPECT_GT (plate.getGreen(), plate.getBlue() + 30);
+
+        EXPECT_EQ (strip->isVisible(), shown);
+        if (shown)
+        {
+            // With MPE off the light MIDI keys show, not the dark MPE ones: low on the first white key.
+            auto& keys = strip->getMidiKeyboard();
+            const auto key = keys.getRectangleForKey (keys.getLowestVisibleKey());
+            const auto p = panel.getLocalPoint (&keys, juce::Point<float> (key.getCentreX(), key.getBottom() - 12.0f)).roundToInt();
+            EXPECT_GT (image.getPixelAt (p.x, p.y).getBrightness(), 0.55f) << p.toString();
+        }
     }
 }
 

@@ -7,6 +7,8 @@
 #include "support/UiFixture.h"
 #include "support/VirtualDisplay.h"
 #include "ui/editor/KivMpeSettingsComponent.h"
+#include "ui/editor/KivScalableComponent.h"
+#include "ui/editor/PanelControlSpec.h"
 #include "ui/editor/ServiceControlDialog.h"
 
 namespace
@@ -14,7 +16,8 @@ namespace
 
 using MessageLoop::pumpUntil;
 
-/** Both pop-ups over a stand-in front panel in a real window. */
+/** The front panel with its two pop-ups in a real window; the pop-ups are opened by the panel's
+    own buttons. */
 class PopupsInAWindow : public UiFixture
 {
 protected:
@@ -23,24 +26,22 @@ protected:
         if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
             return;
         VirtualDisplay::ignoreXErrors();
-        panel.setSize (1195, 650);
-        panel.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        panel.setVisible (true);
-        mpePanel = std::make_unique<KivMpeSettingsComponent> (processor().getProperties(), processor().getMpeProcessor(), panel, 1195, 650);
-        mpePanel->setTransform (juce::AffineTransform::scale (0.8f));
-        dialog = std::make_unique<ServiceControlDialog> (panel, processor());
-        dialog->setBounds (0, 41, 1195, 436);
+        panel = std::make_unique<KivScalableComponent> (processor(), nullptr);
+        panel->setSize (1195, 650);
+        panel->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        panel->setVisible (true);
+        mpePanel = panel->getMpeSettings();
+        dialog = panel->getCalibrationDialog();
         pumpUntil ([this]
-                   { return panel.isShowing(); },
+                   { return panel->isShowing(); },
                    3000);
     }
 
     void TearDown() override
     {
-        dialog.reset();
-        mpePanel.reset();
-        if (panel.isOnDesktop())
-            panel.removeFromDesktop();
+        if (panel != nullptr && panel->isOnDesktop())
+            panel->removeFromDesktop();
+        panel.reset();
     }
 
     void renderBlock (const juce::MidiBuffer& events)
@@ -50,26 +51,44 @@ protected:
         processor().processBlock (buffer, midi);
     }
 
-    juce::Component panel;
-    std::unique_ptr<KivMpeSettingsComponent> mpePanel;
-    std::unique_ptr<ServiceControlDialog> dialog;
+    /** Clicks whatever the panel has at the centre of the control with this key. */
+    void clickOnPanel (const juce::String& key)
+    {
+        auto* target = panel->getComponentAt (panel->findControl (key)->getBounds().getCentre());
+        ASSERT_EQ (target, panel->findControl (key));
+        click (*target);
+    }
+
+    std::unique_ptr<KivScalableComponent> panel;
+    KivMpeSettingsComponent* mpePanel = nullptr;
+    ServiceControlDialog* dialog = nullptr;
 };
 } // namespace
 
 TEST_F (PopupsInAWindow, EachPopUpOpensAndClosesOverThePanel)
 {
     LUMORA_NEED_DISPLAY();
-    ASSERT_TRUE (panel.isShowing());
+    ASSERT_TRUE (panel->isShowing());
 
-    mpePanel->toggleShown();
+    clickOnPanel (PanelControls::mpeSettingsKey);
     EXPECT_TRUE (mpePanel->isShowing());
-    EXPECT_EQ (panel.getIndexOfChildComponent (mpePanel.get()), panel.getNumChildComponents() - 1) << "on top";
-    mpePanel->toggleShown();
+    EXPECT_EQ (panel->getIndexOfChildComponent (mpePanel), panel->getNumChildComponents() - 1) << "on top";
+    clickOnPanel (PanelControls::mpeSettingsKey);
     EXPECT_FALSE (mpePanel->isShowing());
 
-    dialog->toggleShown();
+    // Closed by its own "X", the next hot spot click shows it again.
+    clickOnPanel (PanelControls::mpeSettingsKey);
+    ASSERT_TRUE (mpePanel->isShowing());
+    click (mpePanel->getCloseButton());
+    EXPECT_FALSE (mpePanel->isShowing());
+    clickOnPanel (PanelControls::mpeSettingsKey);
+    EXPECT_TRUE (mpePanel->isShowing());
+    clickOnPanel (PanelControls::mpeSettingsKey);
+
+    clickOnPanel (PanelControls::voiceTuningKey);
     EXPECT_TRUE (dialog->isShowing());
-    dialog->toggleShown();
+    EXPECT_EQ (panel->getIndexOfChildComponent (dialog), panel->getNumChildComponents() - 1) << "on top";
+    clickOnPanel (PanelControls::voiceTuningKey);
     EXPECT_FALSE (dialog->isShowing());
 }
 
@@ -78,7 +97,7 @@ TEST_F (PopupsInAWindow, HeldNoteLightsItsRowWithinTheRefreshPeriod)
     LUMORA_NEED_DISPLAY();
     processor().setRateAndBufferSizeDetails (48000.0, 256);
     processor().prepareToPlay (48000.0, 256);
-    dialog->toggleShown();
+    clickOnPanel (PanelControls::voiceTuningKey);
     ASSERT_TRUE (dialog->isShowing());
     for (int k = 0; k < dialog->getNumRows(); ++k)
         ASSERT_FALSE (dialog->getRow (k)->isHighlighted()) << k;
@@ -113,7 +132,7 @@ TEST_F (PopupsInAWindow, HeldNoteLightsItsRowWithinTheRefreshPeriod)
 TEST_F (PopupsInAWindow, WheelTurnsOnlyTheKnobUnderThePointer)
 {
     LUMORA_NEED_DISPLAY();
-    mpePanel->show();
+    clickOnPanel (PanelControls::mpeSettingsKey);
     ASSERT_TRUE (mpePanel->isShowing());
     auto& rise = mpePanel->getRiseKnob();
     auto& fall = mpePanel->getFallKnob();

@@ -6,6 +6,8 @@
 #include "engine/SynthEngine.h"
 #include "engine/VoiceTuningList.h"
 #include "support/UiFixture.h"
+#include "ui/editor/KivScalableComponent.h"
+#include "ui/editor/PanelControlSpec.h"
 #include "ui/editor/ServiceControlDialog.h"
 
 namespace
@@ -197,16 +199,33 @@ TEST_F (CalibrationDialog, RowsFollowTheSetsAndLightWhileTheirVoicesPlay)
     EXPECT_TRUE (dialog.getRow (4)->isHighlighted());
 }
 
-TEST_F (CalibrationDialog, ShowAndHideOnThePanel)
+TEST_F (CalibrationDialog, VTShowsAndHidesItOnThePanelAndOkClosesIt)
 {
+    KivScalableComponent frontPanel (processor(), nullptr);
+    frontPanel.setSize (1195, 650);
+    auto& shown = *frontPanel.getCalibrationDialog();
+    auto& vt = dynamic_cast<juce::Button&> (*frontPanel.findControl (PanelControls::voiceTuningKey));
+
     sets().items[0].setDetune (0.7f);
-    dialog.toggleShown();
-    EXPECT_TRUE (dialog.isShownOnPanel());
-    EXPECT_TRUE (dialog.isVisible());
-    EXPECT_NEAR (dialog.getRow (0)->getKnob (1).getValue(), 0.7, 1.0e-6) << "opening shows the sets as they are";
-    dialog.toggleShown();
-    EXPECT_FALSE (dialog.isShownOnPanel());
-    EXPECT_EQ (panel.getNumChildComponents(), 0);
+    click (vt);
+    EXPECT_TRUE (shown.isShownOnPanel());
+    EXPECT_TRUE (shown.isVisible());
+    EXPECT_NEAR (shown.getRow (0)->getKnob (1).getValue(), 0.7, 1.0e-6) << "opening shows the sets as they are";
+    click (vt);
+    EXPECT_FALSE (shown.isShownOnPanel());
+    EXPECT_EQ (frontPanel.getIndexOfChildComponent (&shown), -1);
+
+    // "OK" closes it and leaves "VT" lit: the next "VT" click only turns "VT" off, the one after shows it.
+    click (vt);
+    ASSERT_TRUE (shown.isShownOnPanel());
+    click (shown.getOkButton());
+    EXPECT_FALSE (shown.isShownOnPanel());
+    EXPECT_TRUE (vt.getToggleState());
+    click (vt);
+    EXPECT_FALSE (shown.isShownOnPanel());
+    EXPECT_FALSE (vt.getToggleState());
+    click (vt);
+    EXPECT_TRUE (shown.isShownOnPanel());
 }
 
 TEST_F (CalibrationDialog, PaintsRowsLabelsAndCaptions)

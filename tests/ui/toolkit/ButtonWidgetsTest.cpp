@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "WidgetTestSupport.h"
+#include "support/MessageLoop.h"
 #include "support/UiFixture.h"
+#include "support/VirtualDisplay.h"
 #include "ui/toolkit/ImageToggleButton.h"
 #include "ui/toolkit/KivArrowButton.h"
 #include "ui/toolkit/KivButton.h"
@@ -67,6 +69,39 @@ TEST_F (ButtonWidgets, MomentaryButtonsAreOnOnlyWhileHeld)
             EXPECT_EQ (parameters.valueChanges, 2);
             EXPECT_FALSE (parameters.gestureOpen());
         }
+    }
+}
+
+TEST_F (ButtonWidgets, DisabledMomentaryButtonsTakeNoPressButAHeldOneIsStillReleased)
+{
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        SCOPED_TRACE (testing::Message() << "kind " << kind);
+        auto button = makeMomentary (kind);
+        button->setBounds (0, 0, 40, 24);
+        juce::AudioProcessorValueTreeState::ButtonAttachment attachment (parameters.tree, WidgetIds::toggle, *button);
+        int clicks = 0;
+        button->onClick = [&]
+        { ++clicks; };
+        parameters.valueChanges = 0;
+
+        button->setEnabled (false);
+        press (*button);
+        EXPECT_FALSE (button->getToggleState());
+        releaseAt (*button, centreOf (*button));
+        EXPECT_EQ (clicks, 0);
+        EXPECT_EQ (parameters.valueChanges, 0);
+        EXPECT_FALSE (parameters.gestureOpen());
+
+        // Disabled while held (as the status tick may do to an undo icon): the release still lets go.
+        button->setEnabled (true);
+        press (*button);
+        ASSERT_TRUE (button->getToggleState());
+        button->setEnabled (false);
+        releaseAt (*button, centreOf (*button));
+        EXPECT_FALSE (button->getToggleState());
+        EXPECT_EQ (parameters.value (WidgetIds::toggle), 0.0f);
+        EXPECT_EQ (clicks, 2);
     }
 }
 
@@ -231,10 +266,55 @@ TEST_F (ButtonWidgets, ToggleLampLightsWhenOn)
 
 TEST_F (ButtonWidgets, ArrowsNeverTakeKeys)
 {
+    LUMORA_NEED_DISPLAY();
+    VirtualDisplay::ignoreXErrors();
+
+    /** The component that holds the keyboard focus around the arrow, as the panel's owner does. */
+    struct KeyTaker : juce::Component
+    {
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            keys.add (key);
+            return true;
+        }
+        juce::Array<juce::KeyPress> keys;
+    } parent;
+
     KivArrowButton arrow;
     arrow.setupArrow (true);
+    EXPECT_EQ (arrow.getArrowColour(), juce::Colour (0xff969696));
     EXPECT_FALSE (arrow.keyPressed (juce::KeyPress (juce::KeyPress::leftKey)));
     EXPECT_FALSE (arrow.keyPressed (juce::KeyPress ('a')));
-    EXPECT_FALSE (arrow.getWantsKeyboardFocus());
-    EXPECT_EQ (arrow.getArrowColour(), juce::Colour (0xff969696));
+    int clicks = 0;
+    arrow.onClick = [&clicks]
+    { ++clicks; };
+
+    parent.setSize (200, 100);
+    parent.addAndMakeVisible (arrow);
+    arrow.setBounds (20, 20, 30, 24);
+    parent.setWantsKeyboardFocus (true);
+    parent.addToDesktop (0);
+    parent.setVisible (true);
+    ASSERT_TRUE (MessageLoop::pumpUntil ([&]
+                                         { return parent.isShowing(); },
+                                         3000));
+    parent.grabKeyboardFocus();
+    auto* peer = parent.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // A click on the arrow through the window: it acts, and the keys typed afterwards still reach the parent.
+    const auto at = arrow.getBounds().getCentre().toFloat();
+    const auto now = juce::Time::currentTimeMillis();
+    using Source = juce::MouseInputSource::InputSourceType;
+    peer->handleMouseEvent (Source::mouse, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, now);
+    peer->handleMouseEvent (Source::mouse, at, {}, 1.0f, 0.0f, now + 20);
+    EXPECT_EQ (clicks, 2);
+    EXPECT_FALSE (arrow.hasKeyboardFocus (false));
+
+    for (const auto& key : { juce::KeyPress (juce::KeyPress::leftKey), juce::KeyPress ('a'), juce::KeyPress (juce::KeyPress::returnKey) })
+        EXPECT_TRUE (peer->handleKeyPress (key)) << key.getTextDescription();
+    ASSERT_EQ (parent.keys.size(), 3);
+    EXPECT_EQ (parent.keys[2], juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (clicks, 2) << "no key clicks the arrow";
+    parent.removeFromDesktop();
 }

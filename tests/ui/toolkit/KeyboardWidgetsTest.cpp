@@ -77,6 +77,30 @@ TEST_F (KeyboardWidgets, ResizeTable)
     }
 }
 
+TEST_F (KeyboardWidgets, KeysAreLaidOutOnlyOnceTheStripHasASize)
+{
+    auto& p = processor();
+    KivKeyboardComponent strip (&display, *p.getParams().treeStateNoHost, p.getKeyboardState(), p.getMpeKeyboardInput());
+    // Unsized, including when MPE rebuilds the MPE keyboard: no key width of 0 reaches either keyboard.
+    for (const bool mpe : { false, true, false })
+    {
+        SCOPED_TRACE (mpe);
+        setMpe (mpe);
+        strip.timerCallback();
+        EXPECT_GT (strip.getMidiKeyboard().getKeyWidth(), 0.0f);
+        EXPECT_GT (strip.getMpeKeyboard().getKeyWidth(), 0.0f);
+    }
+
+    strip.setBounds (0, 0, 965, 160);
+    setMpe (true);
+    strip.timerCallback();
+    const float keyWidth = 965.0f / (float) (965 / 36);
+    EXPECT_FLOAT_EQ (strip.getMidiKeyboard().getKeyWidth(), keyWidth);
+    EXPECT_FLOAT_EQ (strip.getMpeKeyboard().getKeyWidth(), keyWidth);
+    EXPECT_EQ (strip.getMpeKeyboard().getBounds(), strip.getMidiKeyboard().getBounds());
+    setMpe (false);
+}
+
 TEST_F (KeyboardWidgets, ColourTableForBothColourSets)
 {
     auto strip = makeStrip();

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -179,17 +180,26 @@ TEST_F (SliderWidgets, SwitchWithoutStepsIgnoresClicksAndStillPaints)
     s.setValue (0.7);
     click (s);
     EXPECT_DOUBLE_EQ (s.getValue(), 0.7);
+    // Its only position is at the bottom, whatever the value: the thumb's ring there, the track above.
+    s.setSize (15, 60);
     const auto image = paint (s);
-    EXPECT_EQ (image.getWidth(), 40);
+    EXPECT_GT (pixel (image, 7, 52).getBrightness(), 0.45f);
+    EXPECT_LT (pixel (image, 7, 10).getBrightness(), 0.1f);
+    EXPECT_LT (pixel (image, 7, 30).getBrightness(), 0.1f);
 }
 
 // The slider's text box is its own child; the switch must not delete it a second time.
 TEST_F (SliderWidgets, SwitchDestroyedBeforeItsFirstLayout)
 {
     auto s = std::make_unique<FilmStripKnob>();
-    EXPECT_GT (s->getNumChildComponents(), 0);
+    ASSERT_GT (s->getNumChildComponents(), 0);
+    std::vector<juce::Component::SafePointer<juce::Component>> children;
+    for (auto* child : s->getChildren())
+        children.emplace_back (child);
     s.reset();
-    SUCCEED();
+    // Each child went with the switch (a second delete would crash or be reported by the sanitizers).
+    for (auto& child : children)
+        EXPECT_EQ (child.getComponent(), nullptr);
 }
 
 TEST_F (SliderWidgets, SwitchThumbSitsAtItsPosition)

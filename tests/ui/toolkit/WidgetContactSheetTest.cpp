@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -270,7 +271,21 @@ TEST_F (WidgetContactSheet, EveryWidgetInItsStatesAtScaleOneAndTwo)
     for (float scale : { 1.0f, 2.0f })
     {
         const auto image = paint (sheet, scale);
-        EXPECT_EQ (image.getWidth(), juce::roundToInt ((float) sheet.getWidth() * scale));
+        // Every widget drew something of its own in its place: some pixel of its area differs from the sheet.
+        const auto background = juce::Colour (0xff1a1a1b);
+        for (auto& widget : sheet.owned)
+        {
+            const auto area = (widget->getBounds().toFloat() * scale).getSmallestIntegerContainer().getIntersection (image.getBounds());
+            bool drawn = false;
+            for (int y = area.getY(); y < area.getBottom() && ! drawn; ++y)
+                for (int x = area.getX(); x < area.getRight() && ! drawn; ++x)
+                {
+                    const auto c = image.getPixelAt (x, y);
+                    drawn = std::abs (c.getRed() - background.getRed()) > 8 || std::abs (c.getGreen() - background.getGreen()) > 8
+                            || std::abs (c.getBlue() - background.getBlue()) > 8;
+                }
+            EXPECT_TRUE (drawn) << "widget at " << widget->getBounds().toString() << " at scale " << scale;
+        }
         const auto file = folder.getChildFile (juce::String ("widget-contact-sheet-") + juce::String ((int) scale) + "x.png");
         file.deleteFile();
         juce::FileOutputStream out (file);
