@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <dirent.h>
+#include <optional>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -36,6 +37,44 @@ bool endsWithCaseless (const std::string& name, const std::string& suffix)
 }
 
 bool isStrict (const std::string& bytes) { return Utf8Text::isStrictUtf8 (bytes.data(), bytes.size()); }
+
+std::string childPath (const std::string& folder, const std::string& name)
+{
+    return folder + (folder.back() == '/' ? "" : "/") + name;
+}
+
+/** Calls visit (name, path, what the path leads to) for every entry of a folder but "." and "..",
+    passing over entries that cannot be looked at (a dangling link, a loop); false when visit asks
+    to stop. Nothing is opened. */
+template <typename Visit>
+bool forEachEntry (const std::string& folder, Visit&& visit)
+{
+    DIR* dir = ::opendir (folder.c_str());
+    if (dir == nullptr)
+        return true;
+    const struct Closer { DIR* d; ~Closer() { ::closedir (d); } } closer{ dir };
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        const std::string name (entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const auto path = childPath (folder, name);
+        struct stat info {};
+        if (::stat (path.c_str(), &info) != 0)
+            continue;
+        if (! visit (name, path, info))
+            return false;
+    }
+    return true;
+}
+
+std::optional<juce::File> strictFile (const std::string& path)
+{
+    if (const auto text = Utf8Text::decodeStrict (path.data(), path.size()))
+        return juce::File (*text);
+    return std::nullopt;
+}
 } // namespace
 
 PresetFolderListing listPresetFolder (const juce::File& folder, const juce::String& extensionWithoutDot,
@@ -66,47 +105,30 @@ PresetFolderListing listPresetFolder (const juce::File& folder, const juce::Stri
         const auto current = std::move (pending.back());
         pending.pop_back();
 
-        DIR* dir = ::opendir (current.path.c_str());
-        if (dir == nullptr)
-            continue;
-        const struct Closer { DIR* d; ~Closer() { ::closedir (d); } } closer{ dir };
-
-        while (const auto* entry = ::readdir (dir))
+        const auto finished = forEachEntry (current.path, [&] (const std::string& name, const std::string& path, const struct stat& info)
         {
             if (stopRequested())
-                return {};
+                return false;
 
-            const std::string name (entry->d_name);
-            if (name == "." || name == "..")
-                continue;
-
-            const auto path = current.path + (current.path.back() == '/' ? "" : "/") + name;
             const auto nameIsText = current.nameIsText && isStrict (name);
-
-            // Follows a link to what it names; a dangling link or a loop fails here and is passed over.
-            struct stat info {};
-            if (::stat (path.c_str(), &info) != 0)
-                continue;
-
             if (S_ISDIR (info.st_mode))
             {
                 if (entered.insert ({ info.st_dev, info.st_ino }).second)
                     pending.push_back ({ path, nameIsText });
-                continue;
             }
-
-            if (! endsWithCaseless (name, wanted))
-                continue;
-
-            if (! S_ISREG (info.st_mode))
-                ++listing.notRegularFiles;
-            else if (! nameIsText)
-                ++listing.namesNotUtf8;
-            else if (const auto text = Utf8Text::decodeStrict (path.data(), path.size()))
-                listing.files.add (juce::File (*text));
-            else
-                ++listing.namesNotUtf8;
-        }
+            else if (endsWithCaseless (name, wanted))
+            {
+                if (! S_ISREG (info.st_mode))
+                    ++listing.notRegularFiles;
+                else if (const auto file = nameIsText ? strictFile (path) : std::nullopt)
+                    listing.files.add (*file);
+                else
+                    ++listing.namesNotUtf8;
+            }
+            return true;
+        });
+        if (! finished)
+            return {};
     }
 
     CaselessNaturalOrder order;
@@ -126,6 +148,26 @@ bool loadPresetFile (const juce::File& file, PresetSelectorInterface& selector)
 
     selector.loadPreset (reading.text, path, file.getFileNameWithoutExtension());
     return selector.getCurrentPresetPath() == path;
+}
+
+juce::Array<juce::File> listFolderEntries (const juce::File& folder, bool folders)
+{
+    juce::Array<juce::File> entries;
+    const auto path = folder.getFullPathName().toStdString();
+    if (path.empty())
+        return entries;
+
+    forEachEntry (path, [&] (const std::string& name, const std::string& entryPath, const struct stat& info)
+                  {
+                      if (folders ? S_ISDIR (info.st_mode) : S_ISREG (info.st_mode))
+                          if (const auto file = isStrict (name) ? strictFile (entryPath) : std::nullopt)
+                              entries.add (*file);
+                      return true;
+                  });
+
+    CaselessNaturalOrder order;
+    entries.sort (order, true);
+    return entries;
 }
 
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extensionWithoutDot)

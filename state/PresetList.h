@@ -25,6 +25,10 @@ struct PresetFolderListing
 PresetFolderListing listPresetFolder (const juce::File& folder, const juce::String& extensionWithoutDot,
                                       const std::function<bool()>& shouldStop = {});
 
+/** The regular files (or, with folders true, the folders) directly in folder whose names are strict
+    UTF-8, links followed, sorted as above; names that are not UTF-8 are passed over. */
+juce::Array<juce::File> listFolderEntries (const juce::File& folder, bool folders);
+
 /** The files of listPresetFolder. */
 juce::Array<juce::File> findPresetFiles (const juce::File& folder, const juce::String& extensionWithoutDot);
 

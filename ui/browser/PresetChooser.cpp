@@ -4,27 +4,12 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/DefaultPreset.h"
+#include "state/PresetList.h"
 #include "state/SafeFileWriter.h"
 #include "ui/toolkit/KivFonts.h"
 
 namespace
 {
-struct CaselessNaturalOrder
-{
-    static int compareElements (const juce::File& a, const juce::File& b)
-    {
-        return a.getFullPathName().compareNatural (b.getFullPathName(), false);
-    }
-};
-
-juce::Array<juce::File> sortedChildren (const juce::File& folder, int what, const juce::String& pattern)
-{
-    auto children = folder.findChildFiles (what, false, pattern, juce::File::FollowSymlinks::noCycles);
-    CaselessNaturalOrder order;
-    children.sort (order, false);
-    return children;
-}
-
 bool settingIsOn (KivPropertiesBase& settings, const juce::String& key)
 {
     return KivPropertiesBase::readsAsTrue (settings.getValue (key, "0"));
@@ -55,7 +40,7 @@ void buildPresetMenu (juce::PopupMenu& menu,
         return;
 
     const juce::File dir (folder);
-    for (const auto& file : sortedChildren (dir, juce::File::findFiles, "*"))
+    for (const auto& file : listFolderEntries (dir, false))
     {
         if (! file.getFileExtension().equalsIgnoreCase ("." + extension))
             continue;
@@ -66,7 +51,7 @@ void buildPresetMenu (juce::PopupMenu& menu,
         menuPaths[id] = file.getFullPathName();
     }
 
-    for (const auto& sub : sortedChildren (dir, juce::File::findDirectories, "*"))
+    for (const auto& sub : listFolderEntries (dir, true))
     {
         juce::PopupMenu subMenu;
         buildPresetMenu (subMenu, menuPaths, sub.getFullPathName(), extension, currentPresetPath, folderCount, itemCount);

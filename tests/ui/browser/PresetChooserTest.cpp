@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <sys/stat.h>
 
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "support/FileWriteFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
+#include "ui/browser/OddPresetFilesTest.h"
 #include "ui/browser/PresetChooser.h"
 
 using BrowserTestSupport::PresetFolder;
@@ -109,6 +112,39 @@ TEST (PresetMenuTree, IdsRunThroughFilesThenFoldersAndTicksFollowThePath)
     const auto [recased, unused2] = build (x.toUpperCase());
     EXPECT_TRUE (find (recased, "x")->ticked);
     EXPECT_FALSE (find (recased, "A")->ticked || find (recased, "B")->ticked);
+}
+
+TEST (PresetMenuTree, NamesThatAreNotUtf8AndSpecialFilesGetNoItem)
+{
+    PresetFolder folder;
+    folder.add ("Bank/Good.plumora");
+    folder.add ("victim.plumora");
+    const auto raw = [&] (const std::string& relative) { return folder.root.getFullPathName().toStdString() + "/" + relative; };
+    const auto bytes = OddPresetsPlace::document();
+    // An overlong "/" that JUCE's lenient decoding would turn into a way up to victim.plumora.
+    for (const auto& name : { raw ("Bank/..\xc0\xaf" "victim.plumora"), raw ("Bank/Caf\xe9.plumora") })
+    {
+        std::FILE* f = std::fopen (name.c_str(), "wb");
+        ASSERT_NE (f, nullptr);
+        std::fwrite (bytes.data(), 1, bytes.size(), f);
+        std::fclose (f);
+    }
+    ASSERT_EQ (::mkdir (raw ("Odd\xff").c_str(), 0755), 0);
+    const auto replacementCharacter = juce::String::fromUTF8 ("Odd\xef\xbf\xbd/Fine.plumora"); // valid UTF-8: listed
+    folder.add (replacementCharacter);
+    ASSERT_EQ (::mkfifo (raw ("Bank/Pipe.plumora").c_str(), 0644), 0);
+
+    juce::PopupMenu menu;
+    std::map<int, juce::String> paths;
+    int folders = 0, items = 0;
+    buildPresetMenu (menu, paths, folder.root.getFullPathName(), "plumora", {}, folders, items);
+    juce::StringArray listed;
+    for (const auto& [id, path] : paths)
+        listed.add (juce::File (path).getRelativePathFrom (folder.root));
+    listed.sort (false);
+    juce::StringArray expected;
+    expected.addArray ({ juce::String ("Bank/Good.plumora"), replacementCharacter, juce::String ("victim.plumora") });
+    EXPECT_EQ (listed, expected);
 }
 
 TEST_F (ChooserFixture, MenuHoldsTheCommandsWithTheirTicks)
