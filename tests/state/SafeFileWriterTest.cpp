@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 
@@ -20,11 +21,12 @@ struct SafeFileWriterTest : public ::testing::Test
         folder.deleteRecursively();
     }
 
-    static juce::MemoryBlock bytesOf (const juce::File& file)
+    /** The file's bytes; empty when there is no file (JUCE cannot compare two empty blocks). */
+    static std::string bytesOf (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
-        return bytes;
+        return bytes.isEmpty() ? std::string() : std::string (static_cast<const char*> (bytes.getData()), bytes.getSize());
     }
 
     /** Every name in the folder that starts with a dot: what a failed write might have left. */

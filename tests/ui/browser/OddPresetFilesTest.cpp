@@ -3,10 +3,10 @@
 #include <chrono>
 #include <csignal>
 #include <future>
-#include <sys/resource.h>
 
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
+#include "support/FileWriteFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/OddPresetFilesTest.h"
 #include "ui/browser/PresetBrowserModel.h"
@@ -34,29 +34,6 @@ juce::StringArray namesOf (const juce::Array<PresetMetadata>& records)
         names.add (r.name);
     return names;
 }
-
-/** Files may grow to this size only, and a write past it fails instead of killing the process. */
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit (rlim_t bytes)
-    {
-        ::getrlimit (RLIMIT_FSIZE, &previous);
-        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit limit = previous;
-        limit.rlim_cur = bytes;
-        ::setrlimit (RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit (RLIMIT_FSIZE, &previous);
-        std::signal (SIGXFSZ, previousHandler);
-    }
-
-private:
-    rlimit previous{};
-    void (*previousHandler) (int) = nullptr;
-};
 
 /** Runs work on a thread of its own; a fault that never returns ends the test process as failed,
     since such a thread cannot be stopped. */
@@ -205,7 +182,10 @@ TEST (OddPresetFiles, AFavouritesFileThatCannotBeReadWholeIsNeverRewritten)
     {
         const char* name;
         const char* why;
-    } cases[] = { { "too large", "is larger than 1 MiB" }, { "a pipe", "is not a regular file" }, { "a dangling link", "cannot be opened" } };
+    } cases[] = { { "too large", "is larger than 1 MiB" },
+                  { "a pipe", "is not a regular file" },
+                  { "a dangling link", "cannot be opened" },
+                  { "unreadable", "cannot be opened" } };
 
     for (const auto& c : cases)
     {
@@ -217,8 +197,13 @@ TEST (OddPresetFiles, AFavouritesFileThatCannotBeReadWholeIsNeverRewritten)
             place.write ("presets/favorite.txt", "Bank Tag One\r\n" + std::string ((size_t) PresetFavourites::maxBytes, 'x'));
         else if (name == "a pipe")
             place.pipe ("presets/favorite.txt");
-        else
+        else if (name == "a dangling link")
             place.link ("presets/favorite.txt", "missing.txt");
+        else
+        {
+            place.write ("presets/favorite.txt", "Other Tag Line");
+            ::chmod ((place.presetsPath() + "/favorite.txt").c_str(), 0);
+        }
         const auto before = place.snapshot();
         PipeUnblocker unblocker ({ place.presetsPath() + "/favorite.txt" }, 3000);
 
@@ -228,7 +213,12 @@ TEST (OddPresetFiles, AFavouritesFileThatCannotBeReadWholeIsNeverRewritten)
         ASSERT_EQ (model.allRecords.size(), 1);
         EXPECT_FALSE (model.allRecords[0].isFavourite);
 
-        const auto outcome = model.toggleFavourite (0);
+        // Read as a user would (root reads whatever the mode says).
+        const auto outcome = [&]
+        {
+            const UnprivilegedFileAccess user;
+            return model.toggleFavourite (0);
+        }();
         EXPECT_FALSE (outcome.ok);
         EXPECT_EQ (outcome.message, juce::String ("The favourites were not changed: favorite.txt in the presets folder ") + c.why + ".");
         EXPECT_FALSE (model.allRecords[0].isFavourite);

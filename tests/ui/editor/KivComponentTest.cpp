@@ -152,13 +152,12 @@ TEST_F (KivComponentTest, OpeningTakesInAnotherInstancesSettingsAndAFailedSaveIs
     editor->getPresetBridge().prompts.tell = [&] (const juce::String& m) { messages.add (m); };
     auto& button = editor->getKeyboardButton();
     button.setBounds (232, 438, 100, 22);
-    {
-        FileSizeLimit fullDisk (16);
-        click (button);
-        click (button);
-    }
-    EXPECT_EQ (savedValue (ParameterIds::keyboardvisible), "1");
 
+    // Every save fails while the disk is full (the resize after each click saves too); the user
+    // hears of it once.
+    FileSizeLimit fullDisk (16);
+    click (button);
+    click (button);
     EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return ! messages.isEmpty(); }, 5000));
     MessageLoop::pumpUntil ([] { return false; }, 2 * KivComponent::settingsCheckMilliseconds + 200);
     ASSERT_EQ (messages.size(), 1);
