@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config git
     juce-modules-source fst-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
-    libxcursor-dev libxext-dev libgl-dev
+    libxcursor-dev libxext-dev libxtst-dev libgl-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     fonts-dejavu-core
     xvfb xauth clang libclang-rt-14-dev libhwy-dev libexpat1-dev
