@@ -1,6 +1,7 @@
 #include "state/SafeFileWriter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -184,11 +185,22 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
     else
     {
         // A hard link never replaces what is there, unlike a rename.
-        if (::link (temporary.c_str(), path.c_str()) != 0)
-            return errno == EEXIST ? juce::Result::fail ("a file of that name is already there")
-                                   : failed ("it could not be put in place", errno);
+        if (::link (temporary.c_str(), path.c_str()) == 0)
+        {
+            ::unlink (temporary.c_str());
+        }
+        else
+        {
+            // A file system without hard links (a memory card, say) may still rename without replacing.
+            const auto linkError = errno;
+            if (linkError == EEXIST)
+                return juce::Result::fail ("a file of that name is already there");
+            if (::renameat2 (AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0)
+                return errno == EEXIST ? juce::Result::fail ("a file of that name is already there")
+                                       : failed ("it could not be put in place", linkError);
+        }
     }
-    remover.keep = mayReplace; // renamed: nothing is left at the temporary name
+    remover.keep = true; // nothing is left at the temporary name
 
     syncFolder (folder);
     return juce::Result::ok();

@@ -118,8 +118,10 @@ TEST_F (PopupsInAWindow, HeldNoteLightsItsRowWithinTheRefreshPeriod)
                             { return dialog->getRow (lit)->isHighlighted(); },
                             2000));
     for (int k = 0; k < dialog->getNumRows(); ++k)
+    {
         if (k != lit)
             EXPECT_FALSE (dialog->getRow (k)->isHighlighted()) << k;
+    }
 
     juce::MidiBuffer off;
     off.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
