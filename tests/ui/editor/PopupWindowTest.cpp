@@ -120,7 +120,9 @@ TEST_F (PopupsInAWindow, HeldNoteLightsItsRowWithinTheRefreshPeriod)
     for (int k = 0; k < dialog->getNumRows(); ++k)
     {
         if (k != lit)
+        {
             EXPECT_FALSE (dialog->getRow (k)->isHighlighted()) << k;
+        }
     }
 
     juce::MidiBuffer off;
