@@ -6,6 +6,7 @@
 #include "engine/TuningTable.h"
 #include "processor/ParameterIds.h"
 #include "state/KivPropertiesBase.h"
+#include "state/ProgramDocument.h"
 #include "state/StrictNumber.h"
 #include "state/Utf8Text.h"
 
@@ -85,22 +86,26 @@ bool TuningFileImport::importTuning (const juce::URL& url, TuningTable& table, K
     if (url.isEmpty())
         return false;
 
+    if (url.isLocalFile())
+    {
+        // Only a regular file, opened without blocking: a pipe or a device chosen by mistake can
+        // neither stall the editor nor be read without end.
+        const auto file = url.getLocalFile();
+        juce::MemoryBlock bytes;
+        juce::String error;
+        if (! ProgramDocument::readBytes (file, bytes, error, (size_t) largestFileBytes))
+            return false;
+
+        loadTunFile (table, decodeText (bytes.getData(), bytes.getSize()), file.getFileName());
+        settings.setValue (ParameterIds::tuningDirectory, file.getFullPathName() + juce::File::getSeparatorString());
+        return true;
+    }
+
     auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress));
     if (stream == nullptr)
         return false;
 
-    if (! url.isLocalFile())
-    {
-        loadTunFile (table, readAtMost (*stream), url.toString (false).fromLastOccurrenceOf ("/", false, false));
-        return true;
-    }
-
-    stream.reset();
-    const auto file = url.getLocalFile();
-    juce::FileInputStream fileStream (file);
-    loadTunFile (table, fileStream.openedOk() ? readAtMost (fileStream) : juce::String(), file.getFileName());
-
-    settings.setValue (ParameterIds::tuningDirectory, file.getFullPathName() + juce::File::getSeparatorString());
+    loadTunFile (table, readAtMost (*stream), url.toString (false).fromLastOccurrenceOf ("/", false, false));
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "engine/TuningTable.h"
 #include "state/KivProperties.h"
 #include "state/TuningFileImport.h"
@@ -118,6 +120,14 @@ TEST_F (TuningImportTest, ACancelledOrUnreadableChoiceChangesNothing)
 
     EXPECT_FALSE (importTuning (juce::URL(), table, settings));
     EXPECT_FALSE (importTuning (juce::URL (temp.scratch ("missing.tun")), table, settings));
+
+    // Chosen by mistake: none of these is opened for reading, so none can block or read without end.
+    const auto fifo = temp.scratch ("pipe.tun");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto endless = temp.scratch ("zero.tun");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (endless, false));
+    for (const auto& chosen : { fifo, endless, temp.home() })
+        EXPECT_FALSE (importTuning (juce::URL (chosen), table, settings)) << chosen.getFileName();
 
     EXPECT_TRUE (table.locked);
     EXPECT_FLOAT_EQ (pitch (60), 61.0f);
