@@ -119,11 +119,11 @@ PresetFolderListing listPresetFolder (const juce::File& folder, const juce::Stri
             else if (endsWithCaseless (name, wanted))
             {
                 if (! S_ISREG (info.st_mode))
-                    ++listing.notRegularFiles;
+                    ++listing.leftOut.notRegularFiles;
                 else if (const auto file = nameIsText ? strictFile (path) : std::nullopt)
                     listing.files.add (*file);
                 else
-                    ++listing.namesNotUtf8;
+                    ++listing.leftOut.namesNotUtf8;
             }
             return true;
         });

@@ -6,14 +6,20 @@
 
 #include "processor/PresetSelectorInterface.h"
 
-/** The preset files below a folder, and how many files with the extension were left out and why. */
-struct PresetFolderListing
+/** How many files with the preset extension a listing left out, and why. */
+struct PresetsLeftOut
 {
-    juce::Array<juce::File> files;
     int namesNotUtf8 = 0;    // the name, or a folder's name on the way, is not strict UTF-8
     int notRegularFiles = 0; // a pipe, a device, a socket, or a link to one
 
-    int leftOut() const noexcept { return namesNotUtf8 + notRegularFiles; }
+    int total() const noexcept { return namesNotUtf8 + notRegularFiles; }
+};
+
+/** The preset files below a folder, and what was left out. */
+struct PresetFolderListing
+{
+    juce::Array<juce::File> files;
+    PresetsLeftOut leftOut;
 };
 
 /** Every regular file below folder, at any depth, whose name ends in "." and the extension in any

@@ -295,16 +295,16 @@ bool KivPresetBrowserComponent::finishScan()
     return true;
 }
 
-juce::String KivPresetBrowserComponent::leftOutText (const PresetFolderListing& listing)
+juce::String KivPresetBrowserComponent::leftOutText (const PresetsLeftOut& leftOut)
 {
-    const auto count = listing.leftOut();
+    const auto count = leftOut.total();
     if (count == 0)
         return {};
 
     juce::StringArray reasons;
-    if (const auto n = listing.namesNotUtf8; n > 0)
+    if (const auto n = leftOut.namesNotUtf8; n > 0)
         reasons.add (juce::String (n) + (n == 1 ? " with a name that is" : " with names that are") + " not UTF-8");
-    if (const auto n = listing.notRegularFiles; n > 0)
+    if (const auto n = leftOut.notRegularFiles; n > 0)
         reasons.add (juce::String (n) + (n == 1 ? " that is not a regular file" : " that are not regular files"));
 
     return juce::String (count) + (count == 1 ? " preset file was" : " preset files were") + " left out: "

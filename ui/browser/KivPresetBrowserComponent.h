@@ -65,7 +65,7 @@ public:
     FolderOpener folderOpener;
 
     /** What the browser says under the list about preset files a scan left out; empty for none. */
-    static juce::String leftOutText (const PresetFolderListing& listing);
+    static juce::String leftOutText (const PresetsLeftOut& leftOut);
 
     KivBrowserLookAndFeel browserLookAndFeel;
     int captionMargin = 20, soundbankListTop = 200, tagListTop = 440;

@@ -71,7 +71,7 @@ public:
     PresetFileOperations::Outcome copy (const juce::String& path);
 
     /** How many preset files the newest scan left out, and why. */
-    PresetFolderListing leftOut;
+    PresetsLeftOut leftOut;
 
 private:
     void handleAsyncUpdate() override;
@@ -84,7 +84,7 @@ private:
     juce::CriticalSection deliveryLock;
     juce::uint64 deliveredGeneration = 0;
     juce::Array<PresetMetadata> deliveredRecords;
-    PresetFolderListing deliveredLeftOut;
+    PresetsLeftOut deliveredLeftOut;
     bool deliveryWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserModel)

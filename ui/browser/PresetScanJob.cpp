@@ -15,11 +15,10 @@ juce::ThreadPoolJob::JobStatus PresetScanJob::runJob()
     { return shouldExit(); };
 
     Result result;
-    result.leftOut = PresetScanner::listFolder (root, stop);
-    const auto files = std::move (result.leftOut.files);
-    result.leftOut.files = {};
+    const auto listing = PresetScanner::listFolder (root, stop);
+    result.leftOut = listing.leftOut;
     const auto favourites = PresetFavourites::read (root);
-    result.records = PresetScanner::scan (root, files, favourites, stop);
+    result.records = PresetScanner::scan (root, listing.files, favourites, stop);
 
     // A scan cut short would show a partial list; the one that replaced it delivers instead.
     if (! shouldExit())

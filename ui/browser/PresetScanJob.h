@@ -16,7 +16,7 @@ public:
     struct Result
     {
         juce::Array<PresetMetadata> records;
-        PresetFolderListing leftOut; // the counts of files left out; its file list stays empty
+        PresetsLeftOut leftOut;
     };
 
     using Delivery = std::function<void (juce::uint64 generation, Result result)>;

@@ -244,7 +244,7 @@ TEST (OddPresetFiles, ANameThatIsNotUtf8NeverBecomesAPath)
     // The processor's own preset list (stepping, program changes) leaves them out as well.
     const auto listing = listPresetFolder (place.presets(), "plumora");
     EXPECT_EQ (listing.files, juce::Array<juce::File> ({ place.presets().getChildFile ("Bank/Good.plumora") }));
-    EXPECT_EQ (listing.namesNotUtf8, 3);
+    EXPECT_EQ (listing.leftOut.namesNotUtf8, 3);
     EXPECT_EQ (findPresetFiles (place.presets(), "plumora"), listing.files);
 
     PresetBrowserModel model (place.presets());

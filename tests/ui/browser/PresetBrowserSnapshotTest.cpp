@@ -168,9 +168,9 @@ TEST (PresetBrowserSnapshot, LeftOutTextNamesEachReason)
     };
     for (const auto& c : cases)
     {
-        PresetFolderListing listing;
-        listing.namesNotUtf8 = c.notUtf8;
-        listing.notRegularFiles = c.notRegular;
-        EXPECT_EQ (KivPresetBrowserComponent::leftOutText (listing), c.text);
+        PresetsLeftOut leftOut;
+        leftOut.namesNotUtf8 = c.notUtf8;
+        leftOut.notRegularFiles = c.notRegular;
+        EXPECT_EQ (KivPresetBrowserComponent::leftOutText (leftOut), c.text);
     }
 }
