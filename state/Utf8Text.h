@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include <juce_core/juce_core.h>
@@ -21,4 +22,14 @@ std::optional<juce::String> decodeStrict (const char* data, size_t size);
 
 /** Every byte as the Latin-1 character of that number, NUL as a space. Always succeeds. */
 juce::String decodeLatin1 (const char* data, size_t size);
+
+/** Whether an XML 1.0 document may hold the character: tab, line feed, carriage return and everything
+    from U+0020 on except the surrogates, U+FFFE and U+FFFF. JUCE writes the others as character
+    references that a strict reader refuses. */
+constexpr bool isXmlCharacter (juce::juce_wchar c) noexcept
+{
+    const auto u = (uint32_t) c;
+    return u == 0x9 || u == 0xa || u == 0xd || (u >= 0x20 && u <= 0xd7ff) || (u >= 0xe000 && u <= 0xfffd)
+        || (u >= 0x10000 && u <= 0x10ffff);
+}
 } // namespace Utf8Text
