@@ -2,11 +2,54 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "ui/browser/PresetFileReader.h"
+
+namespace
+{
+/** Anything at all at the path, the path's own entry not followed: a link that leads nowhere
+    still takes its name. */
+bool somethingAt (const juce::File& file, struct stat* info = nullptr)
+{
+    struct stat own {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), info != nullptr ? info : &own) == 0;
+}
+
+/** The folder lists exactly this name (letter case counts). */
+bool folderHoldsName (const juce::File& file)
+{
+    DIR* dir = ::opendir (file.getParentDirectory().getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return true; // cannot tell: count it as taken
+    const std::string wanted = file.getFileName().toStdString();
+    bool found = false;
+    while (const auto* entry = ::readdir (dir))
+        if (wanted == entry->d_name)
+        {
+            found = true;
+            break;
+        }
+    ::closedir (dir);
+    return found;
+}
+
+/** True when to names the very entry from is, under another spelling the file system takes as
+    the same (a change of letter case on a folder that ignores case). A link and the file it leads
+    to, or two hard links of one file, are two entries. */
+bool sameEntryOtherSpelling (const juce::File& from, const juce::File& to)
+{
+    struct stat a {}, b {};
+    if (! somethingAt (from, &a) || ! somethingAt (to, &b))
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && ! folderHoldsName (to);
+}
+} // namespace
 
 juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
 {
@@ -57,11 +100,10 @@ bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const j
     const auto fromPath = from.getFullPathName().toRawUTF8();
     const auto toPath = to.getFullPathName().toRawUTF8();
 
-    if (to.exists())
+    if (somethingAt (to))
     {
-        // Only a change of letter case on a file system that ignores case names the same file.
-        if (! to.getFullPathName().equalsIgnoreCase (from.getFullPathName())
-            || to.getFileIdentifier() != from.getFileIdentifier())
+        // Only a change of letter case on a file system that ignores case names the same entry.
+        if (! to.getFullPathName().equalsIgnoreCase (from.getFullPathName()) || ! sameEntryOtherSpelling (from, to))
             return false;
         return std::rename (fromPath, toPath) == 0;
     }
@@ -73,7 +115,7 @@ bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const j
         return false;
         // A file system without the no-replace flag: the target was free a moment ago.
 #endif
-    return ! to.exists() && std::rename (fromPath, toPath) == 0;
+    return ! somethingAt (to) && std::rename (fromPath, toPath) == 0;
 }
 
 PresetFileOperations::Outcome PresetFileOperations::rename (const juce::File& preset, const juce::String& typedName)
@@ -92,7 +134,7 @@ PresetFileOperations::Outcome PresetFileOperations::rename (const juce::File& pr
     if (target == preset)
         return Outcome::success (target);
 
-    if (target.exists() && target.getFileIdentifier() != preset.getFileIdentifier())
+    if (somethingAt (target) && ! sameEntryOtherSpelling (preset, target))
         return Outcome::failure ("A preset named \"" + target.getFileNameWithoutExtension() + "\" already exists.");
 
     if (! moveWithoutReplacing (preset, target))
