@@ -53,7 +53,7 @@ bool sameEntryOtherSpelling (const juce::File& from, const juce::File& to)
 
 juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
 {
-    if (file == juce::File() || ! file.exists())
+    if (file == juce::File() || ! somethingAt (file))
         return file;
 
     const auto folder = file.getParentDirectory();
@@ -63,7 +63,7 @@ juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
     for (int n = 0; n < maxNumberedSiblings; ++n)
     {
         const auto candidate = folder.getChildFile (stem + "_" + juce::String (n).paddedLeft ('0', 3) + extension);
-        if (! candidate.exists())
+        if (! somethingAt (candidate))
             return candidate;
     }
     return {};

@@ -142,3 +142,42 @@ TEST (PresetFileEdges, ARenameOntoAnotherNameOfTheSameFileIsRefused)
         EXPECT_EQ (place.snapshot(), before);
     }
 }
+
+TEST (PresetFileEdges, ANameTakenByALinkThatLeadsNowhereIsNotFree)
+{
+    OddPresetsPlace place;
+    const auto pad = OddPresetsPlace::document ("author=\"Pad\"");
+    place.write ("presets/Bank/Pad.plumora", pad);
+    place.write ("elsewhere/kept.txt", "kept");
+    // Each name an operation would pick first leads out of the presets folder, to nothing.
+    place.link ("presets/Bank/Pad_000.plumora", "../../elsewhere/copied-here.plumora");
+    place.link ("presets/Bank/Pad.plumora.plumora.deleted", "../../elsewhere/deleted-here.plumora");
+    const auto padFile = place.presets().getChildFile ("Bank/Pad.plumora");
+    const auto before = place.snapshot();
+
+    EXPECT_EQ (ops::uniqueSibling (padFile).getFileName(), "Pad_001.plumora");
+
+    const auto copied = ops::copy (padFile);
+    ASSERT_TRUE (copied.ok) << copied.message;
+    EXPECT_EQ (copied.file.getFileName(), "Pad_001.plumora");
+    auto afterCopy = place.snapshot();
+    EXPECT_EQ (afterCopy["presets/Bank/Pad_001.plumora"], "file:" + pad);
+    afterCopy.erase ("presets/Bank/Pad_001.plumora");
+    EXPECT_EQ (afterCopy, before);
+
+    // Creating a new file never follows a link, not even one whose target is missing.
+    const auto made = SafeFileWriter::createNewFile (place.presets().getChildFile ("Bank/Pad_000.plumora"), "x", 1);
+    EXPECT_FALSE (made.wasOk());
+    EXPECT_EQ (made.getErrorMessage(), "a file of that name is already there");
+
+    const auto withCopy = place.snapshot();
+    const auto deleted = ops::moveToDeleted (padFile);
+    ASSERT_TRUE (deleted.ok) << deleted.message;
+    EXPECT_EQ (deleted.file.getFileName(), "Pad.plumora.plumora_000.deleted");
+    auto afterDelete = place.snapshot();
+    EXPECT_EQ (afterDelete["presets/Bank/Pad.plumora.plumora_000.deleted"], "file:" + pad);
+    afterDelete.erase ("presets/Bank/Pad.plumora.plumora_000.deleted");
+    auto expected = withCopy;
+    expected.erase ("presets/Bank/Pad.plumora");
+    EXPECT_EQ (afterDelete, expected);
+}
