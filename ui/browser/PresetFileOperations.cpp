@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
@@ -199,6 +200,12 @@ PresetFileOperations::Outcome PresetFileOperations::writeInfo (const juce::File&
     auto root = PresetFileReader::parse (preset);
     if (root == nullptr)
         return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" is no readable preset.");
+
+    // The new file would be renamed over the old one, which a writable folder allows: a preset the
+    // user took the write permission from is refused here. Checked with the file-system user's
+    // rights, where the file's link leads.
+    if (::faccessat (AT_FDCWD, preset.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" was not changed: the file is read-only.");
 
     if (edits.authorEdited)
         root->setAttribute ("author", edits.author.trim());

@@ -53,6 +53,6 @@ struct InfoEdits
 };
 
 /** Writes the edited fields into one preset file's root attributes; a file that is missing,
-    refused or not XML is left alone. */
+    refused, not XML or read-only for the user is left alone. */
 Outcome writeInfo (const juce::File& preset, const InfoEdits& edits);
 } // namespace PresetFileOperations

@@ -181,3 +181,39 @@ TEST (PresetFileEdges, ANameTakenByALinkThatLeadsNowhereIsNotFree)
     expected.erase ("presets/Bank/Pad.plumora");
     EXPECT_EQ (afterDelete, expected);
 }
+
+TEST (PresetFileEdges, AReadOnlyPresetIsNotReplacedByAnInformationSave)
+{
+    OddPresetsPlace place;
+    place.write ("presets/Locked.plumora", OddPresetsPlace::document ("author=\"Ann\""));
+    place.write ("presets/Open.plumora", OddPresetsPlace::document ("author=\"Ann\""));
+    // A user's own folder and files; the user took the write permission from one preset.
+    for (const auto* name : { "", "/Locked.plumora", "/Open.plumora" })
+        giveToUser (place.presetsPath() + name);
+    ASSERT_EQ (::chmod (presetPath (place, "Locked.plumora").c_str(), 0444), 0);
+    const auto before = place.snapshot();
+
+    PresetBrowserModel model (place.presets());
+    ops::InfoEdits edits;
+    edits.authorEdited = true;
+    edits.author = "Bob";
+    const auto problems = [&]
+    {
+        const UnprivilegedFileAccess user;
+        return model.writeInfo ({ place.presets().getChildFile ("Locked.plumora").getFullPathName(),
+                                  place.presets().getChildFile ("Open.plumora").getFullPathName() },
+                                edits);
+    }();
+    EXPECT_EQ (problems, juce::StringArray ("\"Locked\" was not changed: the file is read-only."));
+
+    auto after = place.snapshot();
+    EXPECT_TRUE (juce::String (after["presets/Open.plumora"]).contains ("author=\"Bob\""));
+    after.erase ("presets/Open.plumora");
+    auto expected = before;
+    expected.erase ("presets/Open.plumora");
+    EXPECT_EQ (after, expected);
+
+    struct stat info {};
+    ASSERT_EQ (::stat (presetPath (place, "Locked.plumora").c_str(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0444u);
+}
