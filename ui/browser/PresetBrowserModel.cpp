@@ -164,8 +164,14 @@ juce::StringArray PresetBrowserModel::writeInfo (const juce::StringArray& paths,
     juce::StringArray problems;
     for (const auto& path : paths)
     {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-            break;
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+        // One file gone (another program moved it) does not keep the others from being written.
+        if (! juce::File (path).existsAsFile())
+        {
+            problems.add ("\"" + juce::File (path).getFileNameWithoutExtension() + "\" was not changed: the file is no longer there.");
+            continue;
+        }
 
         if (edits.any())
             if (auto outcome = PresetFileOperations::writeInfo (juce::File (path), edits); ! outcome.ok)

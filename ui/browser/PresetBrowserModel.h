@@ -62,9 +62,9 @@ public:
         nothing. */
     PresetFileOperations::Outcome rename (const juce::String& path, const juce::String& typedName);
 
-    /** Writes edited information into the files of the given paths, in order, stopping at the
-        first that no longer exists; the records of those written are read again. Returns the
-        messages of failures. */
+    /** Writes edited information into the files of the given paths, in order; one that no longer
+        exists is passed over and named among the messages. The records of those written are read
+        again. Returns the messages of failures. */
     juce::StringArray writeInfo (const juce::StringArray& paths, const PresetFileOperations::InfoEdits& edits);
 
     PresetFileOperations::Outcome moveToDeleted (const juce::String& path);

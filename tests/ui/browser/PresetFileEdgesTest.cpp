@@ -217,3 +217,37 @@ TEST (PresetFileEdges, AReadOnlyPresetIsNotReplacedByAnInformationSave)
     ASSERT_EQ (::stat (presetPath (place, "Locked.plumora").c_str(), &info), 0);
     EXPECT_EQ (info.st_mode & 07777, 0444u);
 }
+
+TEST (PresetFileEdges, AnInformationSaveWritesEveryFileThereAndNamesTheOnesGone)
+{
+    OddPresetsPlace place;
+    for (const auto* name : { "A", "B", "C" })
+        place.write ("presets/Bank/" + std::string (name) + ".plumora", OddPresetsPlace::document ("author=\"Ann\""));
+
+    PresetBrowserModel model (place.presets());
+    model.rescan();
+    ASSERT_TRUE (scanned (model));
+    const juce::StringArray selected{ model.filteredRecords[0].path, model.filteredRecords[1].path, model.filteredRecords[2].path };
+
+    // Another program removes the middle one while the three rows are selected.
+    ASSERT_EQ (std::remove (presetPath (place, "Bank/B.plumora").c_str()), 0);
+    const auto before = place.snapshot();
+
+    ops::InfoEdits edits;
+    edits.descriptionEdited = true;
+    edits.description = "shared";
+    EXPECT_EQ (model.writeInfo (selected, edits), juce::StringArray ("\"B\" was not changed: the file is no longer there."));
+
+    auto after = place.snapshot();
+    for (const auto* name : { "presets/Bank/A.plumora", "presets/Bank/C.plumora" })
+    {
+        EXPECT_TRUE (juce::String (after[name]).contains ("description=\"shared\"")) << name;
+        after.erase (name);
+    }
+    auto expected = before;
+    expected.erase ("presets/Bank/A.plumora");
+    expected.erase ("presets/Bank/C.plumora");
+    EXPECT_EQ (after, expected);
+    EXPECT_EQ (model.filteredRecords[0].description, "shared");
+    EXPECT_EQ (model.filteredRecords[2].description, "shared");
+}
