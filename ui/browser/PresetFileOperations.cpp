@@ -93,6 +93,23 @@ juce::String PresetFileOperations::checkNewName (const juce::String& typedName)
     return {};
 }
 
+juce::String PresetFileOperations::checkNameLength (const juce::File& presetFile)
+{
+    const auto stem = presetFile.getFileNameWithoutExtension();
+    const auto extension = presetFile.getFileExtension();
+    const auto longest = stem + extension + extension + "_000.deleted";
+
+    auto nameMax = ::pathconf (presetFile.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = 255;
+
+    const auto extra = (long) (longest.getNumBytesAsUTF8() - stem.getNumBytesAsUTF8());
+    if ((long) longest.getNumBytesAsUTF8() <= nameMax)
+        return {};
+    return "A preset name can be at most " + juce::String (nameMax - extra) + " bytes long; this one has "
+           + juce::String ((int) stem.getNumBytesAsUTF8()) + ".";
+}
+
 bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     if (! from.exists() || to == juce::File())
@@ -131,6 +148,9 @@ PresetFileOperations::Outcome PresetFileOperations::rename (const juce::File& pr
     const auto target = folder.getChildFile (typedName.trim() + preset.getFileExtension());
     if (target.getParentDirectory() != folder)
         return Outcome::failure ("A preset can only be renamed within its folder.");
+
+    if (auto problem = checkNameLength (target); problem.isNotEmpty())
+        return Outcome::failure (problem);
 
     if (target == preset)
         return Outcome::success (target);

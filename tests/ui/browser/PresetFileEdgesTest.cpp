@@ -251,3 +251,41 @@ TEST (PresetFileEdges, AnInformationSaveWritesEveryFileThereAndNamesTheOnesGone)
     EXPECT_EQ (model.filteredRecords[0].description, "shared");
     EXPECT_EQ (model.filteredRecords[2].description, "shared");
 }
+
+TEST (PresetFileEdges, ANameTooLongForItsDerivedNamesIsRefused)
+{
+    OddPresetsPlace place;
+    place.write ("presets/Pad.plumora", OddPresetsPlace::document());
+    const auto pad = place.presets().getChildFile ("Pad.plumora");
+    const auto before = place.snapshot();
+
+    // The deleted name adds 28 bytes to the name: 227 is the most a 255-byte file name allows.
+    const auto tooLong = juce::String::repeatedString ("n", 240);
+    const auto refused = ops::rename (pad, tooLong);
+    EXPECT_FALSE (refused.ok);
+    EXPECT_EQ (refused.message, "A preset name can be at most 227 bytes long; this one has 240.");
+    EXPECT_EQ (place.snapshot(), before);
+
+    // The longest name accepted can still be copied and deleted.
+    const auto renamed = ops::rename (pad, juce::String::repeatedString ("n", 227));
+    ASSERT_TRUE (renamed.ok) << renamed.message;
+    const auto copied = ops::copy (renamed.file);
+    ASSERT_TRUE (copied.ok) << copied.message;
+    const auto deleted = ops::moveToDeleted (renamed.file);
+    ASSERT_TRUE (deleted.ok) << deleted.message;
+    const auto deletedAgain = ops::moveToDeleted (copied.file);
+    ASSERT_TRUE (deletedAgain.ok) << deletedAgain.message;
+
+    // The save dialog refuses the same name before writing anything.
+    const TemporaryHome home;
+    KivCore core;
+    PresetBrowser bridge (core);
+    juce::StringArray messages;
+    bridge.prompts.tell = [&] (const juce::String& m)
+    { messages.add (m); };
+    const auto saved = place.snapshot();
+    bridge.completeSave (place.presets().getChildFile (tooLong));
+    EXPECT_EQ (messages, juce::StringArray ("A preset name can be at most 227 bytes long; this one has 240."));
+    EXPECT_EQ (place.snapshot(), saved);
+    EXPECT_NE (bridge.getCurrentPresetName(), tooLong);
+}
