@@ -295,25 +295,43 @@ bool KivPresetBrowserComponent::finishScan()
     return true;
 }
 
-juce::String KivPresetBrowserComponent::leftOutText (const PresetsLeftOut& leftOut)
+juce::String KivPresetBrowserComponent::leftOutText (const PresetsLeftOut& leftOut, const juce::String& favouritesProblem)
 {
-    const auto count = leftOut.total();
-    if (count == 0)
-        return {};
+    const auto counted = [] (int n, const char* one, const char* many)
+    { return juce::String (n) + " " + (n == 1 ? one : many); };
 
-    juce::StringArray reasons;
-    if (const auto n = leftOut.namesNotUtf8; n > 0)
-        reasons.add (juce::String (n) + (n == 1 ? " with a name that is" : " with names that are") + " not UTF-8");
-    if (const auto n = leftOut.notRegularFiles; n > 0)
-        reasons.add (juce::String (n) + (n == 1 ? " that is not a regular file" : " that are not regular files"));
+    juce::StringArray sentences;
+    if (const auto count = leftOut.presetFiles(); count > 0)
+    {
+        juce::StringArray reasons;
+        if (const auto n = leftOut.namesNotUtf8; n > 0)
+            reasons.add (counted (n, "with a name that is not UTF-8", "with names that are not UTF-8"));
+        if (const auto n = leftOut.notRegularFiles; n > 0)
+            reasons.add (counted (n, "that is not a regular file", "that are not regular files"));
+        sentences.add (counted (count, "preset file was", "preset files were") + " left out: " + reasons.joinIntoString (", ") + ".");
+    }
 
-    return juce::String (count) + (count == 1 ? " preset file was" : " preset files were") + " left out: "
-           + reasons.joinIntoString (", ") + ".";
+    // Entries that could not be looked at may have been presets or whole folders of them.
+    juce::StringArray missed;
+    if (const auto n = leftOut.danglingLinks; n > 0)
+        missed.add (counted (n, "link that leads nowhere", "links that lead nowhere"));
+    if (const auto n = leftOut.linkLoops; n > 0)
+        missed.add (counted (n, "link that loops", "links that loop"));
+    if (const auto n = leftOut.unreadableFolders; n > 0)
+        missed.add (counted (n, "folder that cannot be read", "folders that cannot be read"));
+    if (const auto n = leftOut.pathsTooLong; n > 0)
+        missed.add (counted (n, "file or folder whose path is too long", "files or folders whose paths are too long"));
+    if (! missed.isEmpty())
+        sentences.add (juce::String (sentences.isEmpty() ? "Not read: " : "Also not read: ") + missed.joinIntoString (", ") + ".");
+
+    if (favouritesProblem.isNotEmpty())
+        sentences.add (favouritesProblem);
+    return sentences.joinIntoString (" ");
 }
 
 void KivPresetBrowserComponent::showLeftOut()
 {
-    const auto text = leftOutText (presetList->model.leftOut);
+    const auto text = leftOutText (presetList->model.leftOut, presetList->model.favouritesProblem);
     leftOutNote.setText (text, juce::dontSendNotification);
     if (leftOutNote.isVisible() != text.isNotEmpty())
     {

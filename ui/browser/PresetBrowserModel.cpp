@@ -36,6 +36,7 @@ void PresetBrowserModel::deliver (juce::uint64 generation, PresetScanJob::Result
         deliveredGeneration = generation;
         deliveredRecords = std::move (result.records);
         deliveredLeftOut = result.leftOut;
+        deliveredFavouritesProblem = result.favouritesProblem;
         deliveryWaiting = true;
     }
     triggerAsyncUpdate();
@@ -51,6 +52,7 @@ bool PresetBrowserModel::takeOverNow()
             return false;
         records.swapWith (deliveredRecords);
         leftOut = deliveredLeftOut;
+        favouritesProblem = deliveredFavouritesProblem;
         deliveryWaiting = false;
     }
 

@@ -73,6 +73,9 @@ public:
     /** How many preset files the newest scan left out, and why. */
     PresetsLeftOut leftOut;
 
+    /** Why the newest scan marked no favourite although there is a favourites file; empty when it read it. */
+    juce::String favouritesProblem;
+
 private:
     void handleAsyncUpdate() override;
     void deliver (juce::uint64 generation, PresetScanJob::Result result);
@@ -85,6 +88,7 @@ private:
     juce::uint64 deliveredGeneration = 0;
     juce::Array<PresetMetadata> deliveredRecords;
     PresetsLeftOut deliveredLeftOut;
+    juce::String deliveredFavouritesProblem;
     bool deliveryWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserModel)

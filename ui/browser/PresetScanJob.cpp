@@ -17,8 +17,10 @@ juce::ThreadPoolJob::JobStatus PresetScanJob::runJob()
     Result result;
     const auto listing = PresetScanner::listFolder (root, stop);
     result.leftOut = listing.leftOut;
-    const auto favourites = PresetFavourites::read (root);
-    result.records = PresetScanner::scan (root, listing.files, favourites, stop);
+    const auto favourites = PresetFavourites::readLines (root);
+    if (! favourites.readable)
+        result.favouritesProblem = "No favourites are shown: " + PresetFavourites::fileName + " " + favourites.reason + ".";
+    result.records = PresetScanner::scan (root, listing.files, favourites.keys(), stop);
 
     // A scan cut short would show a partial list; the one that replaced it delivers instead.
     if (! shouldExit())

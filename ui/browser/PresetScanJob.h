@@ -17,6 +17,7 @@ public:
     {
         juce::Array<PresetMetadata> records;
         PresetsLeftOut leftOut;
+        juce::String favouritesProblem; // why no favourite is marked although the file is there
     };
 
     using Delivery = std::function<void (juce::uint64 generation, Result result)>;

@@ -289,3 +289,96 @@ TEST (PresetFileEdges, ANameTooLongForItsDerivedNamesIsRefused)
     EXPECT_EQ (place.snapshot(), saved);
     EXPECT_NE (bridge.getCurrentPresetName(), tooLong);
 }
+
+TEST (PresetFileEdges, EveryKindOfEntryLeftOutIsCountedAndNamed)
+{
+    OddPresetsPlace place;
+    place.write ("presets/Good.plumora", OddPresetsPlace::document());
+    place.link ("presets/Gone.plumora", "missing.plumora");
+    place.link ("presets/GoneFolder", "../nowhere");
+    place.link ("presets/LoopA", "LoopB");
+    place.link ("presets/LoopB", "LoopA");
+    place.write ("presets/Locked/Hidden.plumora", OddPresetsPlace::document());
+    ASSERT_EQ (::chmod (presetPath (place, "Locked").c_str(), 0), 0);
+
+    // A chain of folders deeper than a path may be, with a preset on every level.
+    const std::string level (250, 'd');
+    const struct DeepTreeRemover
+    {
+        const OddPresetsPlace& place;
+        const std::string& level;
+        ~DeepTreeRemover()
+        {
+            ::chmod ((place.presetsPath() + "/Locked").c_str(), 0755);
+            const int presets = ::open (place.presetsPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            removeDeepTree (presets, level.c_str());
+            ::close (presets);
+        }
+    } remover{ place, level };
+    int depth = 0;
+    {
+        int fd = ::open (place.presetsPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE (fd, 0);
+        for (; depth < 20; ++depth)
+        {
+            ASSERT_EQ (::mkdirat (fd, level.c_str(), 0755), 0);
+            const int next = ::openat (fd, level.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close (fd);
+            ASSERT_GE (next, 0);
+            fd = next;
+            const int preset = ::openat (fd, "p.plumora", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            const auto bytes = OddPresetsPlace::document();
+            ASSERT_EQ (::write (preset, bytes.data(), bytes.size()), (ssize_t) bytes.size());
+            ::close (preset);
+        }
+        ::close (fd);
+    }
+    place.write ("presets/favorite.txt", "Good\r\n" + std::string ((size_t) PresetFavourites::maxBytes, 'x'));
+    const auto before = place.snapshot();
+
+    // A folder the user cannot read: as an ordinary user (root reads it whatever its mode).
+    {
+        const UnprivilegedFileAccess user;
+        EXPECT_EQ (listPresetFolder (place.presets(), "plumora").leftOut.unreadableFolders, 1);
+    }
+
+    PresetBrowserModel model (place.presets());
+    model.rescan();
+    ASSERT_TRUE (scanned (model));
+    const auto listed = model.allRecords.size();
+    EXPECT_GT (listed, 3);
+    EXPECT_LT (listed, depth + 2);
+    EXPECT_EQ (model.leftOut.danglingLinks, 2);
+    EXPECT_EQ (model.leftOut.linkLoops, 2);
+    EXPECT_GE (model.leftOut.pathsTooLong, 1);
+    EXPECT_EQ (model.favouritesProblem, "No favourites are shown: favorite.txt is larger than 1 MiB.");
+
+    PresetsLeftOut leftOut = model.leftOut;
+    leftOut.unreadableFolders = 1;
+    leftOut.pathsTooLong = 1;
+    EXPECT_EQ (KivPresetBrowserComponent::leftOutText (leftOut, model.favouritesProblem),
+               "Not read: 2 links that lead nowhere, 2 links that loop, 1 folder that cannot be read, "
+               "1 file or folder whose path is too long. No favourites are shown: favorite.txt is larger than 1 MiB.");
+
+    EXPECT_EQ (place.snapshot(), before);
+}
+
+TEST (PresetFileEdges, LeftOutTextNamesEveryKind)
+{
+    const struct
+    {
+        PresetsLeftOut leftOut;
+        const char* favourites;
+        const char* text;
+    } cases[] = {
+        { {}, "", "" },
+        { { 0, 0, 1, 0, 0, 0 }, "", "Not read: 1 link that leads nowhere." },
+        { { 0, 0, 0, 1, 0, 0 }, "", "Not read: 1 link that loops." },
+        { { 0, 0, 0, 0, 3, 0 }, "", "Not read: 3 folders that cannot be read." },
+        { { 0, 0, 0, 0, 0, 2 }, "", "Not read: 2 files or folders whose paths are too long." },
+        { { 1, 0, 0, 0, 1, 0 }, "", "1 preset file was left out: 1 with a name that is not UTF-8. Also not read: 1 folder that cannot be read." },
+        { {}, "No favourites are shown: favorite.txt is not a regular file.", "No favourites are shown: favorite.txt is not a regular file." },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (KivPresetBrowserComponent::leftOutText (c.leftOut, c.favourites), c.text);
+}
