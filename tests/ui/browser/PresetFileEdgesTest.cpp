@@ -382,3 +382,36 @@ TEST (PresetFileEdges, LeftOutTextNamesEveryKind)
     for (const auto& c : cases)
         EXPECT_EQ (KivPresetBrowserComponent::leftOutText (c.leftOut, c.favourites), c.text);
 }
+
+TEST (PresetFileEdges, ThePresetMenuShowsEachFolderOnce)
+{
+    OddPresetsPlace place;
+    place.write ("presets/Bank/One.plumora", OddPresetsPlace::document());
+    place.link ("presets/Bank/Loop", "..");
+    // A big tree beside the presets folder, linked in twice, with a link back into the presets.
+    for (int i = 0; i < 40; ++i)
+        place.write ("big/F" + std::to_string (i) + "/P" + std::to_string (i) + ".plumora", OddPresetsPlace::document());
+    place.link ("big/Back", "../presets");
+    place.link ("presets/Big", "../big");
+    place.link ("presets/Big Again", "../big");
+    const auto before = place.snapshot();
+
+    juce::PopupMenu menu;
+    std::map<int, juce::String> paths;
+    int folders = 0, items = 0;
+    buildPresetMenu (menu, paths, place.presets().getFullPathName(), "plumora", {}, folders, items);
+
+    // One item per preset file, and one folder read per folder on disk.
+    EXPECT_EQ (paths.size(), 41u);
+    EXPECT_EQ (folders, 1 + 1 + 1 + 40);
+    std::set<juce::String> real;
+    for (const auto& [id, path] : paths)
+        real.insert (juce::File (path).getLinkedTarget().getFullPathName());
+    EXPECT_EQ (real.size(), paths.size());
+
+    juce::StringArray topLevel;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+        topLevel.add (it.getItem().text);
+    EXPECT_EQ (topLevel, juce::StringArray ({ "Bank", "Big" }));
+    EXPECT_EQ (place.snapshot(), before);
+}
