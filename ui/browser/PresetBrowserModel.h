@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include <juce_events/juce_events.h>
 
@@ -11,13 +12,20 @@
 #include "ui/browser/PresetScanJob.h"
 
 /** The preset browser without its components: the records of the last scan and the filtered rows,
-    the scan on a one-thread pool, the favourites, and the file operations that keep the records,
+    the scan on a thread of its own, the favourites, and the file operations that keep the records,
     the favourites file and the processor's current preset in step. Message thread only, apart from
-    the scan job, which touches nothing here but the hand-over. */
+    the scan, which touches nothing here but the hand-over.
+
+    The scan thread shares only its own state with the model: going, the model tells it to stop and
+    never waits for it, since a folder on a file system that stalls can hold it for any time. It
+    then ends on its own, delivering nothing. */
 class PresetBrowserModel : private juce::AsyncUpdater
 {
 public:
-    explicit PresetBrowserModel (juce::File presetsRoot);
+    /** What one scan does; tests hand in their own to hold a scan where they want it. */
+    using Scan = std::function<PresetScanJob::Result (const juce::File& root, const PresetScanJob::ShouldStop& shouldStop)>;
+
+    explicit PresetBrowserModel (juce::File presetsRoot, Scan scan = PresetScanJob::run);
     ~PresetBrowserModel() override;
 
     const juce::File root;
@@ -78,18 +86,11 @@ public:
 
 private:
     void handleAsyncUpdate() override;
-    void deliver (juce::uint64 generation, PresetScanJob::Result result);
 
-    juce::ThreadPool pool{ 1 };
+    struct ScanThread;
+    const std::shared_ptr<ScanThread> scanThread;
     std::atomic<juce::uint64> latestGeneration{ 0 };
     std::atomic<bool> scanning{ false };
-
-    juce::CriticalSection deliveryLock;
-    juce::uint64 deliveredGeneration = 0;
-    juce::Array<PresetMetadata> deliveredRecords;
-    PresetsLeftOut deliveredLeftOut;
-    juce::String deliveredFavouritesProblem;
-    bool deliveryWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserModel)
 };

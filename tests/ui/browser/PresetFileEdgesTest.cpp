@@ -415,3 +415,67 @@ TEST (PresetFileEdges, ThePresetMenuShowsEachFolderOnce)
     EXPECT_EQ (topLevel, juce::StringArray ({ "Bank", "Big" }));
     EXPECT_EQ (place.snapshot(), before);
 }
+
+TEST (PresetFileEdges, ClosingNeverWaitsForAScanStuckInTheFileSystem)
+{
+    OddPresetsPlace place;
+    place.write ("presets/Bank/One.plumora", OddPresetsPlace::document());
+    const auto before = place.snapshot();
+
+    // Stands in for a folder whose file system stopped answering: the scan waits at the gate.
+    struct Gate
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool entered = false, open = false, finished = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    const std::weak_ptr<Gate> gateSeen = gate;
+
+    auto model = std::make_unique<PresetBrowserModel> (place.presets(), [gate] (const juce::File& root, const PresetScanJob::ShouldStop& stop)
+                                                       {
+                                                           {
+                                                               std::unique_lock<std::mutex> hold (gate->lock);
+                                                               gate->entered = true;
+                                                               gate->changed.notify_all();
+                                                               gate->changed.wait (hold, [&] { return gate->open; });
+                                                           }
+                                                           auto result = PresetScanJob::run (root, stop);
+                                                           const std::lock_guard<std::mutex> hold (gate->lock);
+                                                           gate->finished = true;
+                                                           gate->changed.notify_all();
+                                                           return result;
+                                                       });
+    int deliveries = 0;
+    model->onRecordsReady = [&]
+    { ++deliveries; };
+    model->rescan();
+    gate.reset();
+
+    {
+        auto shared = gateSeen.lock();
+        ASSERT_NE (shared, nullptr);
+        std::unique_lock<std::mutex> hold (shared->lock);
+        ASSERT_TRUE (shared->changed.wait_for (hold, std::chrono::seconds (20), [&] { return shared->entered; }));
+    }
+
+    {
+        const Watchdog watchdog ("closing the browser's model during a stuck scan");
+        model.reset();
+    }
+
+    // The file system answers again: the scan ends on its own, delivers nothing and lets go of
+    // everything it held.
+    {
+        auto shared = gateSeen.lock();
+        ASSERT_NE (shared, nullptr);
+        std::unique_lock<std::mutex> hold (shared->lock);
+        shared->open = true;
+        shared->changed.notify_all();
+        ASSERT_TRUE (shared->changed.wait_for (hold, std::chrono::seconds (20), [&] { return shared->finished; }));
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return gateSeen.expired(); }, 20000));
+    pumpUntil ([] { return false; }, 50);
+    EXPECT_EQ (deliveries, 0);
+    EXPECT_EQ (place.snapshot(), before);
+}
