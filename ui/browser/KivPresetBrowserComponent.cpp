@@ -211,10 +211,19 @@ void KivPresetBrowserComponent::resized()
     soundbankFilter->setBounds (m, soundbankListTop, L - m, half - 2 * m);
     tagFilter->setBounds (m, tagListTop, L - m, (int) ((float) h - (float) tagListTop - 8.0f * s));
 
-    // Files the scan left out are told in a line under the list, which then gives up that room.
-    const auto noteHeight = leftOutNote.isVisible() ? (int) (30.0f * s) : 0;
+    // Files the scan left out are told in a line under the list, which then gives up that room; a
+    // note too long for one line gets more lines (up to three) rather than being cut off.
+    const auto noteFont = browserFont.withHeight (17.0f * s);
+    auto noteHeight = 0;
+    if (leftOutNote.isVisible())
+    {
+        const auto border = leftOutNote.getBorderSize();
+        const auto textWidth = (float) std::max (1, w - L - m - border.getLeftAndRight());
+        const auto lines = juce::jlimit (1, 3, (int) std::ceil (1.1f * noteFont.getStringWidthFloat (leftOutNote.getText()) / textWidth));
+        noteHeight = (int) (30.0f * s) + (lines - 1) * (int) std::ceil (noteFont.getHeight());
+    }
     presetList->setBounds (L, 0, w - L, h - b - noteHeight);
-    leftOutNote.setFont (browserFont.withHeight (17.0f * s));
+    leftOutNote.setFont (noteFont);
     leftOutNote.setBounds (L + m / 2, presetList->getBottom(), w - L - m, noteHeight);
 
     zoomOutButton.setBounds (L, h - b - 1, b, b);
@@ -332,12 +341,11 @@ juce::String KivPresetBrowserComponent::leftOutText (const PresetsLeftOut& leftO
 void KivPresetBrowserComponent::showLeftOut()
 {
     const auto text = leftOutText (presetList->model.leftOut, presetList->model.favouritesProblem);
+    if (text == leftOutNote.getText() && leftOutNote.isVisible() == text.isNotEmpty())
+        return;
     leftOutNote.setText (text, juce::dontSendNotification);
-    if (leftOutNote.isVisible() != text.isNotEmpty())
-    {
-        leftOutNote.setVisible (text.isNotEmpty());
-        resized();
-    }
+    leftOutNote.setVisible (text.isNotEmpty());
+    resized();
 }
 
 void KivPresetBrowserComponent::rebuildFilterLists()

@@ -479,3 +479,41 @@ TEST (PresetFileEdges, ClosingNeverWaitsForAScanStuckInTheFileSystem)
     EXPECT_EQ (deliveries, 0);
     EXPECT_EQ (place.snapshot(), before);
 }
+
+TEST (PresetFileEdges, ALongLeftOutNoteIsShownWhole)
+{
+    const TemporaryHome home;
+    KivCore core;
+    PresetBrowser bridge{ core };
+    bridge.prompts = {};
+    const auto presets = core.getPresetsDirectory().toStdString();
+    ASSERT_EQ (::symlink ("missing.plumora", (presets + "/Gone.plumora").c_str()), 0);
+    ASSERT_EQ (::symlink ("LoopB", (presets + "/LoopA").c_str()), 0);
+    ASSERT_EQ (::symlink ("LoopA", (presets + "/LoopB").c_str()), 0);
+    ASSERT_EQ (::mkfifo ((presets + "/Pipe.plumora").c_str(), 0644), 0);
+    const int latin1 = ::open ((presets + "/Caf\xe9.plumora").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE (latin1, 0);
+    ::close (latin1);
+    ASSERT_TRUE (juce::File (core.getPresetsDirectory()).getChildFile ("favorite.txt").replaceWithText (juce::String::repeatedString ("x", (int) PresetFavourites::maxBytes + 1)));
+
+    juce::Component panel;
+    panel.setSize (1195, 650);
+    KivPresetBrowserComponent browser (panel, bridge, core.getProperties(), core.getPresetsDirectory());
+    panel.addAndMakeVisible (browser);
+    browser.shownByPanel();
+    ASSERT_TRUE (pumpUntil ([&] { return browser.presetList->recordsReady; }));
+    ASSERT_TRUE (browser.finishScan());
+
+    // Too long for one line under the list: it takes more lines instead of being cut off.
+    const auto& note = browser.leftOutNote;
+    EXPECT_EQ (note.getText(), "2 preset files were left out: 1 with a name that is not UTF-8, 1 that is not a regular file. "
+                               "Also not read: 1 link that leads nowhere, 2 links that loop. "
+                               "No favourites are shown: favorite.txt is larger than 1 MiB.");
+    EXPECT_TRUE (note.isVisible());
+    const auto area = note.getBorderSize().subtractedFrom (note.getLocalBounds());
+    const auto lines = (int) ((float) area.getHeight() / note.getFont().getHeight());
+    EXPECT_GE (lines, 2);
+    EXPECT_LE (note.getFont().getStringWidthFloat (note.getText()), (float) (area.getWidth() * lines));
+    EXPECT_EQ (note.getY(), browser.presetList->getBottom());
+    EXPECT_LE (note.getBottom(), browser.reloadButton.getY() + 1);
+}
