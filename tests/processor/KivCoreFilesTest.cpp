@@ -18,8 +18,9 @@
 namespace
 {
 /** Once the time is up, keeps opening the write end of every pipe it watches without blocking,
-    which frees a reader stuck in open(): a test that would hang fails instead. Such an open succeeds
-    only while someone has the pipe open for reading, so a slow machine alone never counts as a wait. */
+    which frees a reader stuck in open(): a test that would hang fails instead. Such an open of a
+    pipe succeeds only while someone has it open for reading, so a slow machine alone never counts
+    as a wait (nor a file that took the pipe's place). */
 class PipeWatchdog
 {
 public:
@@ -37,7 +38,9 @@ public:
                               const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
                               if (fd >= 0)
                               {
-                                  fired = true;
+                                  struct stat info {};
+                                  if (::fstat (fd, &info) == 0 && S_ISFIFO (info.st_mode))
+                                      fired = true;
                                   ::close (fd);
                               }
                           }
