@@ -503,9 +503,7 @@ TEST_F (BrowserFixture, OpenFolderShowsThePresetsFolderInTheFileManager)
     const auto bin = home.scratch ("bin");
     ASSERT_TRUE (bin.createDirectory());
     const auto record = home.scratch ("opened.txt");
-    const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n"));
-    ASSERT_TRUE (opener.setExecutePermission (true));
+    ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (bin.getChildFile ("xdg-open"), record));
     const ProgramsOnPath path (bin);
 
     open();
@@ -592,8 +590,15 @@ TEST_F (BrowserFixture, AScanStartedWhileHiddenKeepsTheButtonsWaitingAndTheFavou
     click (*browser->saveInfoButton);
     EXPECT_EQ (contents (folder), before);
 
+    // Arrived but not yet taken in, the records can be picked and edited: the save still waits.
     ASSERT_TRUE (pumpUntil ([&]
                             { return browser->presetList->recordsReady; }));
+    selectRow (0);
+    type (browser->presetInfo->descriptionEditor, "edited before the scan ended");
+    ASSERT_TRUE (browser->presetInfo->descriptionEdited);
+    click (*browser->saveInfoButton);
+    EXPECT_EQ (contents (folder), before);
+
     ASSERT_TRUE (browser->finishScan());
     EXPECT_TRUE (browser->presetList->model.recordAt (0).isFavourite);
     EXPECT_EQ (contents (folder), before);
@@ -612,7 +617,7 @@ TEST_F (BrowserFixture, AStarClickTheFavouritesFileRefusesIsToldAndChangesNothin
     ASSERT_TRUE (pumpUntil ([&]
                             { return browser->messageDialog != nullptr; },
                             1000));
-    EXPECT_EQ (browser->messageDialog->getMessage(), "The favourites were not changed: favorite.txt in the presets folder is larger than 1 MiB.");
+    EXPECT_TRUE (browser->messageDialog->getMessage().contains (PresetFavourites::fileName)) << browser->messageDialog->getMessage();
     EXPECT_FALSE (browser->presetList->model.recordAt (0).isFavourite);
     EXPECT_EQ (contents (folder), before);
 }

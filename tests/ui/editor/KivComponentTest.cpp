@@ -200,8 +200,13 @@ TEST_F (KivComponentTest, OpeningTakesInAnotherInstancesSettingsAndAFailedSaveIs
     FileSizeLimit fullDisk (16);
     click (button);
     click (button);
-    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return ! messages.isEmpty(); }, 5000));
-    MessageLoop::pumpUntil ([] { return false; }, 2 * KivComponent::settingsCheckMilliseconds + 200);
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return ! messages.isEmpty(); }, 5 * KivComponent::settingsCheckMilliseconds));
+
+    // Later checks, after yet another failed save, tell nothing new.
+    click (button);
+    editor->timerCallback();
+    editor->showSettingsSaveProblem();
+    editor->showSettingsSaveProblem();
     ASSERT_EQ (messages.size(), 1);
     EXPECT_TRUE (messages[0].contains (home.settingsFile().getFullPathName())) << messages[0];
 }
@@ -374,20 +379,30 @@ TEST_F (KivComponentTest, PopUpsArePlacedAndShownByTheirButtonsInBothArrangement
                 return hit != nullptr && (hit == popUp || popUp->isParentOf (hit));
             };
 
-            clickOnPanel (keys::mpeSettingsKey);
-            EXPECT_TRUE (shownOnPanel (mpeSettings));
-            EXPECT_TRUE (inFront (mpeSettings));
-            clickOnPanel (keys::mpeSettingsKey);
-            EXPECT_FALSE (shownOnPanel (mpeSettings));
-
-            clickOnPanel (keys::voiceTuningKey);
-            EXPECT_TRUE (shownOnPanel (calibration));
-            EXPECT_TRUE (inFront (calibration));
-            clickOnPanel (keys::voiceTuningKey);
-            EXPECT_FALSE (shownOnPanel (calibration));
-
-            clickOnPanel (keys::fileIconKey);
-            EXPECT_TRUE (shownOnPanel (browser));
-            EXPECT_TRUE (inFront (browser));
+            // The browser covers the whole panel, its file icon too: it is closed by its own button.
+            const struct
+            {
+                juce::String key;
+                juce::Component* popUp;
+                bool secondClickHides;
+            } buttons[] = {
+                { keys::mpeSettingsKey, mpeSettings, true },
+                { keys::voiceTuningKey, calibration, true },
+                { keys::fileIconKey, browser, false },
+            };
+            for (const auto& b : buttons)
+            {
+                SCOPED_TRACE (b.key.toStdString());
+                clickOnPanel (b.key);
+                EXPECT_TRUE (shownOnPanel (b.popUp));
+                EXPECT_TRUE (inFront (b.popUp));
+                EXPECT_EQ (panel.getIndexOfChildComponent (b.popUp), panel.getNumChildComponents() - 1) << "on top";
+                if (b.secondClickHides)
+                {
+                    clickOnPanel (b.key);
+                    EXPECT_EQ (b.popUp->getParentComponent(), nullptr);
+                }
+            }
+            EXPECT_FALSE (calibration->isVisible()) << "the dialog hides itself as well";
         }
 }
