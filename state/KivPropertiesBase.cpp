@@ -1,11 +1,13 @@
 #include "state/KivPropertiesBase.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "state/PresetList.h"
@@ -28,37 +30,48 @@ bool boolFrom (juce::PropertySet& settings, const juce::String& key, bool whenAb
 {
     return settings.containsKey (key) ? KivPropertiesBase::readsAsTrue (settings.getValue (key)) : whenAbsent;
 }
-/** JUCE's settings reader is its XML reader, which can hang or read past its text on a damaged
-    file. A file that fails the strict checks is moved aside (kept for the user, never read) and
-    the settings start afresh. */
-void setAsideIfRefused (const juce::File& settingsFile)
+juce::String systemReason (int error)
 {
-    if (! settingsFile.existsAsFile())
-        return;
-
-    juce::MemoryBlock bytes;
-    juce::String error;
-    if (ProgramDocument::readBytes (settingsFile, bytes, error) && ProgramDocument::parseXml (bytes.getData(), bytes.getSize()).ok())
-        return;
-
-    settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
+    return juce::String::fromUTF8 (std::strerror (error));
 }
 
-/** The settings file's values, read by the strict reader in the layout JUCE's settings files have;
-    false when the file is there but cannot be read as one. */
-bool readSettingsFile (const juce::File& file, juce::StringPairArray& values)
+/** How a read of the settings file went. Only a file that was read whole and refused tells
+    anything about the file; an open or a read that failed (out of descriptors, an I/O error, no
+    permission) says nothing of what it holds. */
+enum class SettingsReading
+{
+    read, // or missing
+    failed,
+    refused
+};
+
+/** The settings file's values, read by the strict reader in the layout JUCE's settings files have.
+    JUCE's settings reader is its XML reader, which can hang or read past its text on a damaged file. */
+SettingsReading readSettingsFile (const juce::File& file, juce::StringPairArray& values, juce::String& failure)
 {
     values.clear();
-    if (! file.exists())
-        return true;
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        if (errno == ENOENT)
+            return SettingsReading::read;
+        failure = "the settings file cannot be looked up (" + systemReason (errno) + ")";
+        return SettingsReading::failed;
+    }
 
     juce::MemoryBlock bytes;
     juce::String error;
-    if (! ProgramDocument::readBytes (file, bytes, error))
-        return false;
+    int systemError = 0;
+    if (! ProgramDocument::readBytes (file, bytes, error, ProgramDocument::largestBytes, &systemError))
+    {
+        if (systemError == 0)
+            return SettingsReading::refused;
+        failure = "the settings file " + error + " (" + systemReason (systemError) + ")";
+        return SettingsReading::failed;
+    }
     const auto reading = ProgramDocument::parseXml (bytes.getData(), bytes.getSize());
     if (! reading.ok() || reading.document->getTagName() != settingsTag)
-        return false;
+        return SettingsReading::refused;
 
     for (auto* e : reading.document->getChildWithTagNameIterator (valueTag))
     {
@@ -68,7 +81,15 @@ bool readSettingsFile (const juce::File& file, juce::StringPairArray& values)
                                   ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                   : e->getStringAttribute ("val"));
     }
-    return true;
+    return SettingsReading::read;
+}
+
+/** A file the strict reader refused is moved aside (kept for the user, never read) and the settings
+    start afresh. A folder in the way stays: no save can replace it. */
+void setAside (const juce::File& settingsFile)
+{
+    if (settingsFile.existsAsFile())
+        settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
 }
 
 juce::String settingsText (const juce::StringPairArray& values)
@@ -127,7 +148,10 @@ public:
             return;
         fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
+        {
+            failure = "the settings folder cannot be opened to lock it (" + systemReason (errno) + ")";
             return;
+        }
 
         for (int attempt = 0; attempt < 200; ++attempt)
         {
@@ -137,9 +161,13 @@ public:
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR)
+            {
+                failure = "the settings folder cannot be locked (" + systemReason (errno) + ")";
                 return;
+            }
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
+        failure = "another program keeps the settings folder locked";
     }
 
     ~SettingsFileLock()
@@ -149,11 +177,13 @@ public:
     }
 
     bool isHeld() const noexcept { return held; }
+    const juce::String& getFailure() const noexcept { return failure; }
 
 private:
     std::unique_lock<std::mutex> inProcess;
     int fd = -1;
     bool held = false;
+    juce::String failure;
 
     SettingsFileLock (const SettingsFileLock&) = delete;
     SettingsFileLock& operator= (const SettingsFileLock&) = delete;
@@ -184,20 +214,31 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
       settingsFile (settingsOptions (product).getDefaultFile())
 {
     options = settingsOptions (productName);
-    setAsideIfRefused (settingsFile);
 
     // JUCE keeps the values in memory only; reading and writing the file is this class's.
     userSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
     userSettings->addChangeListener (this);
-    synchronise (false);
 
-    const auto special = getValue (specialPresetsDirectoryKey, firstPlaceholder);
-    if (! juce::File::isAbsolutePath (special))
-        setValue (specialPresetsDirectoryKey, secondPlaceholder);
+    {
+        const std::scoped_lock lock (processSettingsLock());
+        juce::StringPairArray unused;
+        juce::String failure;
+        if (readSettingsFile (settingsFile, unused, failure) == SettingsReading::refused)
+            setAside (settingsFile);
+    }
 
-    const auto presets = getPresetsDirectory();
-    needsFactoryUnpack = ! hasSubfolder (juce::File (presets)) || getValue (unpackingKey, {}) == presets;
-    unpackFactoryPresets();
+    // An instance that could not read the file knows none of its keys: it starts with the defaults
+    // but stores none of them, so that its first save lays only what it is told over the file.
+    if (synchronise (false))
+    {
+        const auto special = getValue (specialPresetsDirectoryKey, firstPlaceholder);
+        if (! juce::File::isAbsolutePath (special))
+            setValue (specialPresetsDirectoryKey, secondPlaceholder);
+
+        const auto presets = getPresetsDirectory();
+        needsFactoryUnpack = ! hasSubfolder (juce::File (presets)) || getValue (unpackingKey, {}) == presets;
+        unpackFactoryPresets();
+    }
 
     refreshAudioThreadMirrors();
 }
@@ -251,21 +292,47 @@ void KivPropertiesBase::reloadSettings()
 
 bool KivPropertiesBase::synchronise (bool write)
 {
+    const auto finish = [this, write] (const juce::String& failure)
+    {
+        if (write)
+        {
+            const std::scoped_lock lock (saveErrorLock);
+            // A run of failed saves is shown once; a success ends the run.
+            if (failure.isEmpty())
+                saveErrorShown = false;
+            lastSaveError = failure.isEmpty()
+                                ? failure
+                                : "The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": " + failure + ".";
+        }
+
+        refreshAudioThreadMirrors();
+        return failure.isEmpty();
+    };
+
     juce::String failure;
     {
         const auto folder = settingsFile.getParentDirectory();
-        folder.createDirectory();
+        if (write)
+            folder.createDirectory();
         const SettingsFileLock lock (folder, write);
+        if (write && ! lock.isHeld())
+            return finish (lock.getFailure());
 
         juce::StringPairArray onDisk (true);
-        const bool readable = readSettingsFile (settingsFile, onDisk);
+        const auto reading = readSettingsFile (settingsFile, onDisk, failure);
+        const bool readable = reading == SettingsReading::read;
+
+        // A file that could not be opened or read may be whole: nothing is written over it, nothing
+        // is taken from it, and the changes wait for a save that can read it.
+        if (reading == SettingsReading::failed)
+            return write ? finish (failure) : false;
         if (! readable)
         {
             if (! write)
                 return false;
             // As at start-up: a file that is not a settings file is kept aside, not overwritten. What
             // it held is not known, so this instance's copy stands in for it.
-            setAsideIfRefused (settingsFile);
+            setAside (settingsFile);
             onDisk = storedValues;
         }
 
@@ -279,11 +346,7 @@ bool KivPropertiesBase::synchronise (bool write)
         // Unread, the file tells nothing of what this instance changed: the record stays.
         if (readable)
             storedValues = onDisk;
-        if (write && ! lock.isHeld())
-        {
-            failure = "another program keeps the settings folder locked";
-        }
-        else if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
+        if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
         {
             const auto written = SafeFileWriter::replaceFile (settingsFile, settingsText (result));
             if (written.wasOk())
@@ -296,18 +359,7 @@ bool KivPropertiesBase::synchronise (bool write)
         userSettings->getAllProperties() = result;
     }
 
-    if (write)
-    {
-        const std::scoped_lock lock (saveErrorLock);
-        // A run of failed saves is shown once; a success ends the run.
-        if (failure.isEmpty())
-            saveErrorShown = false;
-        lastSaveError = failure.isEmpty() ? juce::String()
-                                          : "The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": " + failure + ".";
-    }
-
-    refreshAudioThreadMirrors();
-    return failure.isEmpty();
+    return finish (failure);
 }
 
 juce::String KivPropertiesBase::getLastSaveError() const

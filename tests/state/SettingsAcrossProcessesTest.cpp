@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <dirent.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include "state/KivProperties.h"
+#include "state/SafeFileWriter.h"
+#include "support/ProcessFaults.h"
+#include "support/TemporaryHome.h"
+
+namespace
+{
+const juce::String smallBank = R"(<?xml version="1.0" encoding="UTF-8"?>
+<programs>
+  <kiv curprogram="0" version="8" presetName="Default" path="Default.plumora"><programs><program programname="Default"/></programs></kiv>
+  <kiv curprogram="0" version="4" presetName="Fat" path="Bank A/Bass/Fat.plumora"><programs><program programname="Fat" category="Bass"/></programs></kiv>
+</programs>)";
+
+struct SettingsAcrossProcesses : public ::testing::Test
+{
+    TemporaryHome temp;
+
+    std::unique_ptr<KivProperties> make()
+    {
+        const auto* utf8 = smallBank.toRawUTF8();
+        return std::make_unique<KivProperties> ("plumora", utf8, (int) std::strlen (utf8), "Kiv-Lumora", temp.moduleFolder());
+    }
+
+    std::string settingsBytes() const
+    {
+        juce::MemoryBlock bytes;
+        temp.settingsFile().loadFileAsData (bytes);
+        return bytes.toString().toStdString();
+    }
+
+    std::string namesInSettingsFolder() const
+    {
+        juce::StringArray names;
+        for (const auto& entry : juce::RangedDirectoryIterator (temp.settingsFile().getParentDirectory(), false, "*",
+                                                                juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
+            names.add (entry.getFile().getFileName());
+        names.sort (false);
+        return names.joinIntoString ("|").toStdString();
+    }
+};
+
+juce::String reasonOf (int error)
+{
+    return juce::String::fromUTF8 (std::strerror (error));
+}
+} // namespace
+
+TEST_F (SettingsAcrossProcesses, WithNoFreeDescriptorASaveFailsWithItsReasonAndTheFileStaysWhole)
+{
+    // The user's own presets folder, so the fallback folder stays empty until something unpacks there.
+    const juce::String custom = temp.scratch ("my presets").getFullPathName();
+    temp.scratch ("my presets/mine").createDirectory();
+    temp.settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (temp.settingsFile().replaceWithText ("<PROPERTIES><VALUE name=\"specialPresetsDirectory\" val=\"" + custom + "\"/></PROPERTIES>"));
+    {
+        auto first = make();
+        first->setValue ("tuningDirectory", "/tunings/");
+        first->setUiScale (2.0f);
+        first->setValue ("dir60", "1");
+    }
+    const auto before = settingsBytes();
+    const auto namesBefore = namesInSettingsFolder();
+
+    auto settings = make();
+    {
+        NoFreeDescriptor limit;
+        settings->setValue ("BrowserScale", "0.7");
+    }
+    EXPECT_TRUE (settings->getLastSaveError().contains (reasonOf (EMFILE))) << settings->getLastSaveError();
+    EXPECT_FALSE (settings->getLastSaveError().contains ("locked")) << settings->getLastSaveError();
+    EXPECT_EQ (settingsBytes(), before);
+    EXPECT_EQ (namesInSettingsFolder(), namesBefore); // nothing set aside
+    EXPECT_EQ (settings->getValue ("tuningDirectory", {}), "/tunings/"); // its own copy keeps every key
+
+    // What a new instance finds: every key the file held, and the change that waited.
+    const auto expectEveryKey = [&] (KivProperties& fresh)
+    {
+        EXPECT_EQ (fresh.getValue ("specialPresetsDirectory", {}), custom);
+        EXPECT_EQ (fresh.getValue ("tuningDirectory", {}), "/tunings/");
+        EXPECT_DOUBLE_EQ (fresh.getUserSettings().getDoubleValue ("scale"), 2.0);
+        EXPECT_TRUE (fresh.isDir60Enabled());
+        EXPECT_EQ (fresh.getValue ("BrowserScale", {}), "0.7");
+    };
+    ASSERT_TRUE (settings->saveSettings()) << settings->getLastSaveError(); // the change was kept pending
+    expectEveryKey (*make());
+
+    // An instance made with no descriptor cannot read the file: it keeps it as it was, records no
+    // unpack, and its first save lays only its own change over every key of the file.
+    const auto whole = settingsBytes();
+    std::unique_ptr<KivProperties> blind;
+    {
+        NoFreeDescriptor limit;
+        blind = make();
+    }
+    EXPECT_EQ (settingsBytes(), whole);
+    EXPECT_EQ (namesInSettingsFolder(), namesBefore);
+    EXPECT_FALSE (temp.fallbackPresets().getChildFile ("Default.plumora").exists());
+
+    blind->setValue ("keyboardvisible", "1");
+    ASSERT_TRUE (blind->getLastSaveError().isEmpty()) << blind->getLastSaveError();
+    EXPECT_EQ (blind->getValue ("tuningDirectory", {}), "/tunings/"); // taken in with the save
+    auto fresh = make();
+    expectEveryKey (*fresh);
+    EXPECT_EQ (fresh->getValue ("keyboardvisible", {}), "1");
+    EXPECT_FALSE (fresh->getUserSettings().containsKey ("factoryPresetsUnpacking"));
+}
