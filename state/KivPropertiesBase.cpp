@@ -1,15 +1,14 @@
 #include "state/KivPropertiesBase.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
+#include <optional>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "state/FolderLock.h"
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
@@ -136,54 +135,23 @@ std::mutex& processSettingsLock()
     return lock;
 }
 
-/** The process-wide lock and, for a save, a lock on the settings folder against other processes,
-    given up on after a while rather than waited for without end. A read needs no more than the
-    former: the file is only ever replaced whole. */
+/** The process-wide lock and, for a save, the settings folder's lock against other processes. A
+    read needs no more than the former: the file is only ever replaced whole. */
 class SettingsFileLock
 {
 public:
     SettingsFileLock (const juce::File& folder, bool forWriting) : inProcess (processSettingsLock())
     {
-        if (! forWriting)
-            return;
-        fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-        {
-            failure = "the settings folder cannot be opened to lock it (" + systemReason (errno) + ")";
-            return;
-        }
-
-        for (int attempt = 0; attempt < 200; ++attempt)
-        {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            {
-                held = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-            {
-                failure = "the settings folder cannot be locked (" + systemReason (errno) + ")";
-                return;
-            }
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
-        failure = "another program keeps the settings folder locked";
+        if (forWriting)
+            againstOthers.emplace (folder);
     }
 
-    ~SettingsFileLock()
-    {
-        if (fd >= 0)
-            ::close (fd); // gives up the lock too
-    }
-
-    bool isHeld() const noexcept { return held; }
-    const juce::String& getFailure() const noexcept { return failure; }
+    bool isHeld() const noexcept { return againstOthers.has_value() && againstOthers->isHeld(); }
+    juce::String getFailure() const { return againstOthers.has_value() ? "the settings folder " + againstOthers->getFailure() : juce::String(); }
 
 private:
     std::unique_lock<std::mutex> inProcess;
-    int fd = -1;
-    bool held = false;
-    juce::String failure;
+    std::optional<FolderLock> againstOthers;
 
     SettingsFileLock (const SettingsFileLock&) = delete;
     SettingsFileLock& operator= (const SettingsFileLock&) = delete;

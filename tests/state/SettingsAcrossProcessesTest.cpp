@@ -11,6 +11,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include "state/FolderLock.h"
 #include "state/KivProperties.h"
 #include "state/SafeFileWriter.h"
 #include "support/ProcessFaults.h"
@@ -116,4 +117,63 @@ TEST_F (SettingsAcrossProcesses, WithNoFreeDescriptorASaveFailsWithItsReasonAndT
     expectEveryKey (*fresh);
     EXPECT_EQ (fresh->getValue ("keyboardvisible", {}), "1");
     EXPECT_FALSE (fresh->getUserSettings().containsKey ("factoryPresetsUnpacking"));
+}
+
+TEST_F (SettingsAcrossProcesses, ALockAnotherProcessHoldsForThreeSecondsIsWaitedForAndThenTaken)
+{
+    auto settings = make();
+    const auto folder = temp.settingsFile().getParentDirectory().getFullPathName().toStdString();
+
+    int locked[2];
+    ASSERT_EQ (::pipe (locked), 0);
+    const auto holder = startChild ([&]
+                                    {
+                                        const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY);
+                                        if (fd < 0 || ::flock (fd, LOCK_EX) != 0)
+                                            return 1;
+                                        const char byte = 1;
+                                        if (::write (locked[1], &byte, 1) != 1)
+                                            return 1;
+                                        ::sleep (3);
+                                        return 0; // the lock goes with the process
+                                    });
+    ASSERT_GT (holder, 0);
+    ::close (locked[1]);
+    char byte = 0;
+    ASSERT_EQ (::read (locked[0], &byte, 1), 1);
+    ::close (locked[0]);
+
+    settings->setValue ("tuningDirectory", "/waited/");
+    EXPECT_TRUE (settings->getLastSaveError().isEmpty()) << settings->getLastSaveError();
+    EXPECT_EQ (waitForChild (holder), 0);
+    EXPECT_EQ (make()->getValue ("tuningDirectory", {}), "/waited/");
+}
+
+TEST (FolderLock, AWaitThatRunsOutSaysSoAndTheNextOneIsShortUntilTheLockIsHadAgain)
+{
+    TemporaryHome temp;
+    const auto folder = temp.scratch ("locked");
+    folder.createDirectory();
+
+    // Another open description of the folder holds it, as another process would.
+    const int holder = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+    {
+        const FolderLock first (folder, 100);
+        EXPECT_FALSE (first.isHeld());
+        EXPECT_EQ (first.getFailure(), "has been locked by another program for over 100 ms");
+    }
+    {
+        const FolderLock second (folder, 2000);
+        EXPECT_EQ (second.getFailure(), "has been locked by another program for over 250 ms");
+    }
+    ::close (holder);
+
+    {
+        const FolderLock free (folder, 2000);
+        EXPECT_TRUE (free.isHeld()) << free.getFailure();
+    }
+    const FolderLock missing (temp.scratch ("missing"));
+    EXPECT_FALSE (missing.isHeld());
+    EXPECT_EQ (missing.getFailure(), "cannot be opened to lock it (" + reasonOf (ENOENT) + ")");
 }
