@@ -1,6 +1,8 @@
 #include "state/SafeFileWriter.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +111,45 @@ void syncFolder (const std::string& folder)
     }
 }
 
+constexpr size_t suffixLength = 6;
+const char suffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string randomSuffix()
+{
+    unsigned char bytes[suffixLength] {};
+    if (::getrandom (bytes, sizeof (bytes), GRND_NONBLOCK) != (ssize_t) sizeof (bytes))
+    {
+        // No randomness yet (early at boot): a name still only has to be new, which O_EXCL checks.
+        static std::atomic<unsigned> counter{ 0 };
+        auto mixed = (unsigned) ::getpid() * 2654435761u ^ (unsigned) std::chrono::steady_clock::now().time_since_epoch().count()
+                     ^ (counter.fetch_add (1) * 40503u);
+        for (auto& b : bytes)
+        {
+            b = (unsigned char) mixed;
+            mixed = mixed * 1103515245u + 12345u;
+        }
+    }
+    std::string suffix;
+    for (const auto b : bytes)
+        suffix += suffixCharacters[b % (sizeof (suffixCharacters) - 1)];
+    return suffix;
+}
+
+/** A new file at prefix + six letters or digits, created with 0644 less the umask. -1 with errno on
+    failure. */
+int createTemporary (const std::string& prefix, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        path = prefix + randomSuffix();
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 juce::Result write (const juce::File& target, const void* data, size_t size, bool mayReplace)
 {
     if (target == juce::File())
@@ -120,6 +162,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
     if (! resolveLinks (path, error))
         return juce::Result::fail (error);
 
+    bool replacing = false;
     mode_t mode = 0644;
     struct stat existing {};
     if (::stat (path.c_str(), &existing) == 0)
@@ -130,6 +173,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
             return juce::Result::fail ("something other than a file is in the way");
         if (! mayReplace)
             return juce::Result::fail ("a file of that name is already there");
+        replacing = true;
         mode = existing.st_mode & 07777;
     }
 
@@ -139,10 +183,9 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
     // Keeps the temporary name within the file system's limit however long the target's is.
     if (name.size() > 64)
         name.resize (64);
-    auto temporary = folder + "/." + name + ".XXXXXX";
-
+    std::string temporary;
     Descriptor file;
-    file.fd = ::mkostemp (temporary.data(), O_CLOEXEC);
+    file.fd = createTemporary (folder + "/." + name + ".", temporary);
     if (file.fd < 0)
         return failed ("the folder does not take a new file", errno);
 
@@ -157,8 +200,8 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
         }
     } remover { temporary };
 
-    // mkostemp creates the file readable by its owner only.
-    if (::fchmod (file.fd, mode) != 0)
+    // A new file has 0644 less the umask from its creation; a replaced one keeps its mode.
+    if (replacing && ::fchmod (file.fd, mode) != 0)
         return failed ("the new file's permissions cannot be set", errno);
 
     int writeError = 0;

@@ -13,8 +13,8 @@
     A target that is a symbolic link keeps its link: the file it leads to is the one replaced. */
 namespace SafeFileWriter
 {
-/** Replaces (or creates) the target with exactly these bytes. A new file gets mode 0644 (less the
-    umask); a replaced one keeps its mode. */
+/** Replaces (or creates) the target with exactly these bytes. A new file gets mode 0644 less the
+    umask; a replaced one keeps its mode. */
 juce::Result replaceFile (const juce::File& target, const void* data, size_t size);
 
 /** The text as UTF-8; lineEndings, when given ("\n" or "\r\n"), as for juce::OutputStream::writeText. */

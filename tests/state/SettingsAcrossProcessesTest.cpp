@@ -177,3 +177,18 @@ TEST (FolderLock, AWaitThatRunsOutSaysSoAndTheNextOneIsShortUntilTheLockIsHadAga
     EXPECT_FALSE (missing.isHeld());
     EXPECT_EQ (missing.getFailure(), "cannot be opened to lock it (" + reasonOf (ENOENT) + ")");
 }
+
+TEST_F (SettingsAcrossProcesses, UnderUmask077TheSettingsAndTheUnpackedPresetsAreTheOwnersAlone)
+{
+    const auto previous = ::umask (077);
+    make();
+    ::umask (previous);
+
+    for (const auto& file : { temp.settingsFile(), temp.fallbackPresets().getChildFile ("Default.plumora"),
+                              temp.fallbackPresets().getChildFile ("Bank A/Bass/Fat.plumora") })
+    {
+        struct stat info {};
+        ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0) << file.getFullPathName();
+        EXPECT_EQ (info.st_mode & 07777, 0600u) << file.getFullPathName();
+    }
+}
