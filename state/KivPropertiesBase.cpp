@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -195,6 +196,11 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
             setAside (settingsFile);
     }
 
+    // What writers killed in the middle of a save left behind is cleared at the next start.
+    SafeFileWriter::removeAbandonedTemporaries (settingsFile.getParentDirectory(),
+                                                [name = settingsFile.getFileName().toStdString()] (const std::string& target)
+                                                { return target == name; });
+
     // An instance that could not read the file knows none of its keys: it starts with the defaults
     // but stores none of them, so that its first save lays only what it is told over the file.
     if (synchronise (false))
@@ -204,6 +210,7 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
             setValue (specialPresetsDirectoryKey, secondPlaceholder);
 
         const auto presets = getPresetsDirectory();
+        removeAbandonedPresetTemporaries (juce::File (presets));
         needsFactoryUnpack = ! hasSubfolder (juce::File (presets)) || getValue (unpackingKey, {}) == presets;
         unpackFactoryPresets();
     }
@@ -495,6 +502,22 @@ void KivPropertiesBase::unpackFactoryPresets()
         getUserSettings().removeValue (unpackingKey);
         saveSettings();
     }
+}
+
+void KivPropertiesBase::removeAbandonedPresetTemporaries (const juce::File& root)
+{
+    // Presets, the default preset and the browser's favourites in the root, and the factory bank's
+    // folders down to its categories: the folders the plug-in writes to. A name cut to 64 bytes
+    // (a long preset name) has lost its extension.
+    const auto extension = ("." + presetExtension).toStdString();
+    SafeFileWriter::removeAbandonedTemporaries (root,
+                                                [&extension] (const std::string& target)
+                                                {
+                                                    return target == "favorite.txt" || target.size() == 64
+                                                           || (target.size() > extension.size()
+                                                               && target.compare (target.size() - extension.size(), extension.size(), extension) == 0);
+                                                },
+                                                2);
 }
 
 bool KivPropertiesBase::isCutOffCopy (const juce::File& file, const juce::String& text)

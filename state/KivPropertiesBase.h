@@ -104,6 +104,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     static juce::PropertiesFile::Options settingsOptions (const juce::String& product);
     static bool isCutOffCopy (const juce::File& file, const juce::String& text);
+    void removeAbandonedPresetTemporaries (const juce::File& root);
     bool synchronise (bool write);
     bool hasUnsavedChanges();
     juce::File settingsFolder();

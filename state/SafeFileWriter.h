@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include <juce_core/juce_core.h>
 
@@ -25,4 +27,13 @@ juce::Result replaceFile (const juce::File& target, const juce::MemoryBlock& byt
 /** Like replaceFile, but never replaces anything: fails, changing nothing, when something is
     already at the target (or where its link leads). */
 juce::Result createNewFile (const juce::File& target, const void* data, size_t size);
+
+/** Removes the temporary files that writers killed in the middle of a write left in the folder (and
+    in its subfolders, depth levels down, never through a link): names of the writer's own pattern,
+    ".<target>.XXXXXX", whose target the caller owns (isOwnTarget gets the target's name, cut to 64
+    bytes for long names), and that no process is writing. A writer holds a lock on its temporary
+    file from its creation until it has been renamed into place, so a file nobody holds is one whose
+    writer is gone, whatever process or PID namespace it ran in. */
+void removeAbandonedTemporaries (const juce::File& folder, const std::function<bool (const std::string&)>& isOwnTarget,
+                                 int depth = 0);
 } // namespace SafeFileWriter

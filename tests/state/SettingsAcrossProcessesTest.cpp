@@ -192,3 +192,98 @@ TEST_F (SettingsAcrossProcesses, UnderUmask077TheSettingsAndTheUnpackedPresetsAr
         EXPECT_EQ (info.st_mode & 07777, 0600u) << file.getFullPathName();
     }
 }
+
+namespace
+{
+/** The writer's temporary files for a target: ".<name>.XXXXXX" beside it. */
+juce::StringArray temporariesOf (const juce::File& target)
+{
+    juce::StringArray names;
+    const auto prefix = "." + target.getFileName() + ".";
+    for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
+    {
+        const auto name = entry.getFile().getFileName();
+        if (name.startsWith (prefix) && name.length() == prefix.length() + 6)
+            names.add (name);
+    }
+    return names;
+}
+
+/** Whether a process holds a lock on the file, as a writer does from just after it created it. */
+bool isLocked (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const bool locked = fd >= 0 && ::flock (fd, LOCK_EX | LOCK_NB) != 0;
+    if (fd >= 0)
+        ::close (fd);
+    return locked;
+}
+
+/** A child that saves the target again and again, stopped where it has a temporary file there:
+    in the middle of a save (and, when asked, past the moment it locks it). */
+pid_t writerStoppedMidSave (const juce::File& target, bool holdingItsLock = false)
+{
+    const std::string bytes (1 << 20, 'x');
+    const auto pid = startChild ([&]() -> int
+                                 {
+                                     for (;;)
+                                         SafeFileWriter::replaceFile (target, bytes.data(), bytes.size());
+                                 });
+    for (int attempt = 0; attempt < 20000; ++attempt)
+    {
+        ::kill (pid, SIGSTOP);
+        int status = 0;
+        ::waitpid (pid, &status, WUNTRACED);
+        const auto temporaries = temporariesOf (target);
+        if (temporaries.size() == 1 && (! holdingItsLock || isLocked (target.getSiblingFile (temporaries[0]))))
+            return pid;
+        ::kill (pid, SIGCONT);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    ::kill (pid, SIGKILL);
+    waitForChild (pid);
+    return -1;
+}
+} // namespace
+
+TEST_F (SettingsAcrossProcesses, AStartRemovesWhatKilledWritersLeftAndKeepsALiveWritersFile)
+{
+    make(); // the settings file and the factory bank in the fallback folder
+    const auto presets = temp.fallbackPresets();
+    const juce::File killedTargets[] = { temp.settingsFile(), presets.getChildFile ("favorite.txt"), presets.getChildFile ("Default.plumora"),
+                                         presets.getChildFile ("Bank A/Bass/Fat.plumora") };
+    for (const auto& target : killedTargets)
+    {
+        SCOPED_TRACE (target.getFullPathName());
+        const auto writer = writerStoppedMidSave (target);
+        ASSERT_GT (writer, 0) << "never caught in the middle of a save";
+        ::kill (writer, SIGKILL);
+        waitForChild (writer);
+        ASSERT_EQ (temporariesOf (target).size(), 1);
+    }
+
+    const auto liveTarget = presets.getChildFile ("Bank A/Bass/Live.plumora");
+    const auto live = writerStoppedMidSave (liveTarget, true);
+    ASSERT_GT (live, 0);
+    const auto liveTemporary = temporariesOf (liveTarget);
+
+    // Names like the writer's that are not its own files stay.
+    const juce::File lookAlikes[] = { presets.getChildFile (".notes.txt.abcdef"), presets.getChildFile (".Fat.plumora.abc"),
+                                      temp.settingsFile().getSiblingFile (".other.xml.ABCDEF") };
+    for (const auto& file : lookAlikes)
+        ASSERT_TRUE (file.replaceWithText ("mine"));
+    ASSERT_TRUE (presets.getChildFile (".Folder.plumora.ABCDEF").createDirectory());
+
+    make(); // the next start
+    for (const auto& target : killedTargets)
+        EXPECT_TRUE (temporariesOf (target).isEmpty()) << target.getFullPathName();
+    EXPECT_EQ (temporariesOf (liveTarget).joinIntoString ("|"), liveTemporary.joinIntoString ("|")); // its writer still runs
+    for (const auto& file : lookAlikes)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
+    EXPECT_TRUE (presets.getChildFile (".Folder.plumora.ABCDEF").isDirectory());
+
+    ::kill (live, SIGKILL);
+    waitForChild (live);
+    make();
+    EXPECT_TRUE (temporariesOf (liveTarget).isEmpty());
+}
