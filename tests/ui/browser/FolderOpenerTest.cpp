@@ -1,17 +1,28 @@
 #include <gtest/gtest.h>
 
+#include "support/ProcessFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/FolderOpener.h"
 
 using BrowserTestSupport::PresetFolder;
 
+namespace
+{
+/** A shell script in the folder that stands in for the desktop's opener. */
+juce::File fakeOpener (const PresetFolder& folder, const juce::String& body)
+{
+    const auto opener = folder.file ("opener.sh");
+    opener.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
+    opener.setExecutePermission (true);
+    return opener;
+}
+} // namespace
+
 TEST (FolderOpener, HandsTheFolderOverAsOneArgumentWithoutAShell)
 {
     PresetFolder folder;
     const auto record = folder.file ("received.txt");
-    const auto opener = folder.file ("opener.sh");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n"));
-    ASSERT_TRUE (opener.setExecutePermission (true));
+    const auto opener = fakeOpener (folder, "printf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'");
 
     // A shell that saw this path would expand the variable and the command, end the command at the
     // semicolon, and split at the spaces; the opener gets it as its one argument, as it is.
@@ -28,4 +39,29 @@ TEST (FolderOpener, HandsTheFolderOverAsOneArgumentWithoutAShell)
         EXPECT_FALSE (folder.file (name).exists() || juce::File::getCurrentWorkingDirectory().getChildFile (name).exists()) << name;
 
     EXPECT_FALSE (folderOpener.open (folder.file ("missing")));
+}
+
+TEST (FolderOpener, LeavesNoChildProcessBehind)
+{
+    PresetFolder folder;
+    const auto record = folder.file ("pid.txt");
+    const auto opener = fakeOpener (folder, "echo $$ > '" + record.getFullPathName() + "'");
+    const auto zombiesBefore = zombieChildren();
+
+    FolderOpener folderOpener (opener.getFullPathName());
+    for (int use = 0; use < 2; ++use)
+    {
+        record.deleteFile();
+        ASSERT_TRUE (folderOpener.open (folder.root));
+        ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
+                                                    { return record.loadFileAsString().trim().getIntValue() > 0; }));
+        const auto openerPid = (pid_t) record.loadFileAsString().trim().getIntValue();
+        ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
+                                                    { return hasEnded (openerPid); }));
+        EXPECT_EQ (zombieChildren(), zombiesBefore);
+    }
+
+    // A program that cannot be started is told.
+    EXPECT_FALSE (FolderOpener (folder.file ("no such opener").getFullPathName()).open (folder.root));
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }
