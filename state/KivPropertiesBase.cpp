@@ -1,11 +1,14 @@
 #include "state/KivPropertiesBase.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +17,7 @@
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "state/StrictNumber.h"
+#include "state/Utf8Text.h"
 
 namespace
 {
@@ -90,6 +94,30 @@ void setAside (const juce::File& settingsFile)
 {
     if (settingsFile.existsAsFile())
         settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
+}
+
+/** JUCE takes the home folder's path for UTF-8 and turns one that is not into another path, which
+    may lie outside the home folder: such a home folder is never written to. */
+juce::String homeFolderRefusal()
+{
+    std::string home;
+    if (const char* fromEnvironment = std::getenv ("HOME"))
+    {
+        home = fromEnvironment;
+    }
+    else
+    {
+        passwd entry {};
+        passwd* found = nullptr;
+        std::vector<char> buffer (16384);
+        if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+
+    if (home.empty() || Utf8Text::decodeStrict (home.data(), home.size()).has_value())
+        return {};
+    return "The settings are not saved, and no presets folder is made in the home folder: the home folder's path is not "
+           "valid UTF-8, and nothing is written at a path that cannot be named exactly.";
 }
 
 juce::String settingsText (const juce::StringPairArray& values)
@@ -180,13 +208,22 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
       factoryBankData (bankData),
       factoryBankSize (bankSize),
       moduleFolder (std::move (moduleFolderToUse)),
-      settingsFile (settingsOptions (product).getDefaultFile())
+      settingsFile (settingsOptions (product).getDefaultFile()),
+      homeRefusal (homeFolderRefusal())
 {
     options = settingsOptions (productName);
 
     // JUCE keeps the values in memory only; reading and writing the file is this class's.
     userSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
     userSettings->addChangeListener (this);
+
+    if (homeRefusal.isNotEmpty())
+    {
+        // Not read either: a file at the path JUCE names is not this home folder's. Told like a failed save.
+        lastSaveError = homeRefusal;
+        refreshAudioThreadMirrors();
+        return;
+    }
 
     {
         const std::scoped_lock lock (processSettingsLock());
@@ -275,7 +312,7 @@ bool KivPropertiesBase::synchronise (bool write)
             // A run of failed saves is shown once; a success ends the run.
             if (failure.isEmpty())
                 saveErrorShown = false;
-            lastSaveError = failure.isEmpty()
+            lastSaveError = failure.isEmpty() || failure == homeRefusal
                                 ? failure
                                 : "The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": " + failure + ".";
         }
@@ -283,6 +320,9 @@ bool KivPropertiesBase::synchronise (bool write)
         refreshAudioThreadMirrors();
         return failure.isEmpty();
     };
+
+    if (homeRefusal.isNotEmpty())
+        return write ? finish (homeRefusal) : false;
 
     juce::String failure;
     {
@@ -435,7 +475,8 @@ juce::String KivPropertiesBase::getPresetsDirectory()
 
     const auto fallback = presetsSubfolder (juce::File::addTrailingSeparator (settingsFolder().getFullPathName())
                                             + productName + separator);
-    juce::File (fallback).createDirectory();
+    if (homeRefusal.isEmpty())
+        juce::File (fallback).createDirectory();
     return fallback;
 }
 
@@ -550,5 +591,6 @@ void KivPropertiesBase::exportFactoryBank()
         programs.addChildElement (document.release());
     }
 
-    SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
+    if (homeRefusal.isEmpty())
+        SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
 }

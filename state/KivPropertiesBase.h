@@ -112,6 +112,8 @@ private:
 
     const juce::File moduleFolder;
     const juce::File settingsFile;
+    // Set when the home folder's path is not valid UTF-8: then nothing is read or written there.
+    const juce::String homeRefusal;
 
     // The values as this instance last read them from the file or wrote them; what differs from
     // them in the live copy is this instance's own change. Guarded by the process-wide settings lock.

@@ -287,3 +287,54 @@ TEST_F (SettingsAcrossProcesses, AStartRemovesWhatKilledWritersLeftAndKeepsALive
     make();
     EXPECT_TRUE (temporariesOf (liveTarget).isEmpty());
 }
+
+namespace
+{
+/** Every entry below the folder, by its raw name bytes (so names that are not UTF-8 count too). */
+std::set<std::string> everythingBelow (const std::string& folder)
+{
+    std::set<std::string> found;
+    if (DIR* dir = ::opendir (folder.c_str()))
+    {
+        while (const auto* entry = ::readdir (dir))
+        {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            const auto path = folder + "/" + name;
+            found.insert (path);
+            if (entry->d_type == DT_DIR)
+                found.merge (everythingBelow (path));
+        }
+        ::closedir (dir);
+    }
+    return found;
+}
+} // namespace
+
+TEST (SettingsHome, AHomeFolderWhosePathIsNotUtf8IsNeverWrittenAndTheEditorIsToldOnce)
+{
+    TemporaryHome temp;
+    const auto root = temp.scratch ("x").getParentDirectory().getFullPathName().toStdString();
+    const auto home = root + "/caf\xe9"; // Latin-1
+    ASSERT_EQ (::mkdir (home.c_str(), 0700), 0);
+    ::setenv ("HOME", home.c_str(), 1);
+    const auto before = everythingBelow (root);
+
+    {
+        const auto* bank = smallBank.toRawUTF8();
+        KivProperties settings ("plumora", bank, (int) std::strlen (bank), "Kiv-Lumora", temp.moduleFolder());
+        const auto told = settings.takeSaveErrorToShow();
+        EXPECT_TRUE (told.contains ("not valid UTF-8")) << told;
+
+        settings.setValue ("dir60", "1");
+        EXPECT_TRUE (settings.isDir60Enabled()); // kept while the plug-in runs
+        EXPECT_FALSE (settings.saveSettings());
+        EXPECT_TRUE (settings.getLastSaveError().contains ("not valid UTF-8"));
+        EXPECT_TRUE (settings.takeSaveErrorToShow().isEmpty()); // once
+        settings.getPresetsDirectory();
+        settings.exportFactoryBank();
+    }
+    EXPECT_EQ (everythingBelow (root), before); // nothing inside the home folder, nothing beside it
+    ::rmdir (home.c_str());
+}
