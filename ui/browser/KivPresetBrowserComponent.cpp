@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "state/KivPropertiesBase.h"
+#include "state/StrictNumber.h"
 #include "ui/browser/IKivLoadPresetBrowser.h"
 #include "ui/toolkit/KivFonts.h"
 #include "ui/toolkit/KivIcons.h"
+#include "ui/toolkit/TypedTextFilter.h"
 
 namespace
 {
@@ -85,6 +87,7 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     searchEditor->setFont (browserFont);
     searchEditor->setJustification (juce::Justification::centredLeft);
     searchEditor->setBorder ({});
+    TypedTextFilter::attachTo (*searchEditor);
     addAndMakeVisible (*searchEditor);
 
     favouritesButton = iconButton (KivIcons::star(), 0xff0ba9e3, 0xff3d3d3d, false);
@@ -114,6 +117,7 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     presetNameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00121212));
     presetNameEditor.setBorder ({});
     presetNameEditor.addListener (this);
+    TypedTextFilter::attachTo (presetNameEditor);
     addAndMakeVisible (presetNameEditor);
 
     copyButton = iconButton (KivIcons::copy(), 0xffaaaaaa, 0xff888888, true);
@@ -129,8 +133,10 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     presetInfo = std::make_unique<PresetInfoComponent> (*presetList, browserFont, browserScale, *saveInfoButton, *this);
     addAndMakeVisible (*presetInfo);
 
-    const auto stored = (float) settings.getValue (browserScaleKey, "99").getDoubleValue();
-    setBrowserScale (stored < 10.0f ? stored : browserScale);
+    // The default "99" stands for a zoom never stored; a stored text that is no number is treated
+    // the same, and a number is limited as a zoom click would be.
+    const auto stored = StrictNumber::wholeDouble (settings.getValue (browserScaleKey, "99").toStdString());
+    setBrowserScale (stored.has_value() && *stored < 10.0 ? (float) *stored : browserScale);
 
     presetList->onProblem = [this] (const juce::String& message)
     { showMessageLater (message); };

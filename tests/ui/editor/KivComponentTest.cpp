@@ -70,8 +70,8 @@ TEST_F (KivComponentTest, StoredScaleAndKeyboardAreRestoredAndTheScaleStoredBack
         float scale;
     } cases[] = {
         { 1.5, true, 1792, 975, 1.5f },
-        { 10.0, false, 7170, 2862, 6.0f },
-        { 0.01, false, 119, 47, 0.1f },
+        { 6.0, false, 7170, 2862, 6.0f },
+        { 0.1, false, 119, 47, 0.1f },
         { 0.5, true, 597, 325, 0.5f },
     };
 
@@ -95,6 +95,48 @@ TEST_F (KivComponentTest, StoredScaleAndKeyboardAreRestoredAndTheScaleStoredBack
         editor.reset();
         auto again = open();
         EXPECT_EQ (again->getWidth(), c.width) << c.stored;
+    }
+}
+
+TEST_F (KivComponentTest, AStoredScaleThatIsNoNumberInRangeOpensAtTheDefaultSize)
+{
+    const struct
+    {
+        const char* stored;
+        float scale;
+    } cases[] = {
+        { "nan", 1.0f },
+        { "abc", 1.0f },
+        { "-5", 1.0f },
+        { "inf", 1.0f },
+        { "-inf", 1.0f },
+        { "", 1.0f },
+        { "1e400", 1.0f },
+        { "0", 1.0f },
+        { "7", 1.0f },
+        { "0.09", 1.0f },
+        { "6.01", 1.0f },
+        { "1.5abc", 1.0f },
+        { "0x2", 1.0f },
+        { " 2", 2.0f },
+        { "+0.5", 0.5f },
+        { "6", 6.0f },
+        { "0.1", 0.1f },
+    };
+
+    settings().setValue (ParameterIds::keyboardvisible, false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.stored + "\"");
+        settings().setValue ("scale", c.stored);
+        auto editor = open();
+        EXPECT_EQ (editor->getWidth(), (int) (1195.0f * c.scale));
+        EXPECT_EQ (editor->getHeight(), (int) (477.0f * c.scale));
+        EXPECT_FLOAT_EQ (panelScale (*editor), c.scale);
+
+        // The size the editor opened at is what it stores back, in place of the bad text.
+        editor->timerCallback();
+        EXPECT_NEAR (settings().getDoubleValue ("scale"), c.scale, 1.0e-3);
     }
 }
 
