@@ -243,12 +243,15 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
 
     std::string path = target.getFullPathName().toStdString();
     juce::String error;
-    if (! resolveLinks (path, error))
+    // A new file is made at the name itself: a link there, even one leading nowhere, takes the name.
+    if (mayReplace && ! resolveLinks (path, error))
         return juce::Result::fail (error);
 
     bool replacing = false;
     mode_t mode = 0644;
     struct stat existing {};
+    if (! mayReplace && ::lstat (path.c_str(), &existing) == 0)
+        return juce::Result::fail ("a file of that name is already there");
     if (::stat (path.c_str(), &existing) == 0)
     {
         if (S_ISDIR (existing.st_mode))

@@ -24,8 +24,8 @@ juce::Result replaceFile (const juce::File& target, const juce::String& text, co
 
 juce::Result replaceFile (const juce::File& target, const juce::MemoryBlock& bytes);
 
-/** Like replaceFile, but never replaces anything: fails, changing nothing, when something is
-    already at the target (or where its link leads). */
+/** Like replaceFile, but never replaces anything and never follows a link: fails, changing
+    nothing, when anything is already at the target, a link that leads nowhere included. */
 juce::Result createNewFile (const juce::File& target, const void* data, size_t size);
 
 /** Removes the temporary files that writers killed in the middle of a write left in the folder (and
