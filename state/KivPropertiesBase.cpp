@@ -1,17 +1,23 @@
 #include "state/KivPropertiesBase.h"
 
-#include <chrono>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
-#include <sys/file.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "state/FolderLock.h"
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "state/StrictNumber.h"
+#include "state/Utf8Text.h"
 
 namespace
 {
@@ -28,37 +34,48 @@ bool boolFrom (juce::PropertySet& settings, const juce::String& key, bool whenAb
 {
     return settings.containsKey (key) ? KivPropertiesBase::readsAsTrue (settings.getValue (key)) : whenAbsent;
 }
-/** JUCE's settings reader is its XML reader, which can hang or read past its text on a damaged
-    file. A file that fails the strict checks is moved aside (kept for the user, never read) and
-    the settings start afresh. */
-void setAsideIfRefused (const juce::File& settingsFile)
+juce::String systemReason (int error)
 {
-    if (! settingsFile.existsAsFile())
-        return;
-
-    juce::MemoryBlock bytes;
-    juce::String error;
-    if (ProgramDocument::readBytes (settingsFile, bytes, error) && ProgramDocument::parseXml (bytes.getData(), bytes.getSize()).ok())
-        return;
-
-    settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
+    return juce::String::fromUTF8 (std::strerror (error));
 }
 
-/** The settings file's values, read by the strict reader in the layout JUCE's settings files have;
-    false when the file is there but cannot be read as one. */
-bool readSettingsFile (const juce::File& file, juce::StringPairArray& values)
+/** How a read of the settings file went. Only a file that was read whole and refused tells
+    anything about the file; an open or a read that failed (out of descriptors, an I/O error, no
+    permission) says nothing of what it holds. */
+enum class SettingsReading
+{
+    read, // or missing
+    failed,
+    refused
+};
+
+/** The settings file's values, read by the strict reader in the layout JUCE's settings files have.
+    JUCE's settings reader is its XML reader, which can hang or read past its text on a damaged file. */
+SettingsReading readSettingsFile (const juce::File& file, juce::StringPairArray& values, juce::String& failure)
 {
     values.clear();
-    if (! file.exists())
-        return true;
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    {
+        if (errno == ENOENT)
+            return SettingsReading::read;
+        failure = "the settings file cannot be looked up (" + systemReason (errno) + ")";
+        return SettingsReading::failed;
+    }
 
     juce::MemoryBlock bytes;
     juce::String error;
-    if (! ProgramDocument::readBytes (file, bytes, error))
-        return false;
+    int systemError = 0;
+    if (! ProgramDocument::readBytes (file, bytes, error, ProgramDocument::largestBytes, &systemError))
+    {
+        if (systemError == 0)
+            return SettingsReading::refused;
+        failure = "the settings file " + error + " (" + systemReason (systemError) + ")";
+        return SettingsReading::failed;
+    }
     const auto reading = ProgramDocument::parseXml (bytes.getData(), bytes.getSize());
     if (! reading.ok() || reading.document->getTagName() != settingsTag)
-        return false;
+        return SettingsReading::refused;
 
     for (auto* e : reading.document->getChildWithTagNameIterator (valueTag))
     {
@@ -68,7 +85,39 @@ bool readSettingsFile (const juce::File& file, juce::StringPairArray& values)
                                   ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
                                   : e->getStringAttribute ("val"));
     }
-    return true;
+    return SettingsReading::read;
+}
+
+/** A file the strict reader refused is moved aside (kept for the user, never read) and the settings
+    start afresh. A folder in the way stays: no save can replace it. */
+void setAside (const juce::File& settingsFile)
+{
+    if (settingsFile.existsAsFile())
+        settingsFile.moveFileTo (settingsFile.withFileExtension ("refused").getNonexistentSibling());
+}
+
+/** JUCE takes the home folder's path for UTF-8 and turns one that is not into another path, which
+    may lie outside the home folder: such a home folder is never written to. */
+juce::String homeFolderRefusal()
+{
+    std::string home;
+    if (const char* fromEnvironment = std::getenv ("HOME"))
+    {
+        home = fromEnvironment;
+    }
+    else
+    {
+        passwd entry {};
+        passwd* found = nullptr;
+        std::vector<char> buffer (16384);
+        if (::getpwuid_r (::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr && found->pw_dir != nullptr)
+            home = found->pw_dir;
+    }
+
+    if (home.empty() || Utf8Text::decodeStrict (home.data(), home.size()).has_value())
+        return {};
+    return "The settings are not saved, and no presets folder is made in the home folder: the home folder's path is not "
+           "valid UTF-8, and nothing is written at a path that cannot be named exactly.";
 }
 
 juce::String settingsText (const juce::StringPairArray& values)
@@ -115,45 +164,23 @@ std::mutex& processSettingsLock()
     return lock;
 }
 
-/** The process-wide lock and, for a save, a lock on the settings folder against other processes,
-    given up on after a while rather than waited for without end. A read needs no more than the
-    former: the file is only ever replaced whole. */
+/** The process-wide lock and, for a save, the settings folder's lock against other processes. A
+    read needs no more than the former: the file is only ever replaced whole. */
 class SettingsFileLock
 {
 public:
     SettingsFileLock (const juce::File& folder, bool forWriting) : inProcess (processSettingsLock())
     {
-        if (! forWriting)
-            return;
-        fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return;
-
-        for (int attempt = 0; attempt < 200; ++attempt)
-        {
-            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
-            {
-                held = true;
-                return;
-            }
-            if (errno != EWOULDBLOCK && errno != EINTR)
-                return;
-            std::this_thread::sleep_for (std::chrono::milliseconds (10));
-        }
+        if (forWriting)
+            againstOthers.emplace (folder);
     }
 
-    ~SettingsFileLock()
-    {
-        if (fd >= 0)
-            ::close (fd); // gives up the lock too
-    }
-
-    bool isHeld() const noexcept { return held; }
+    bool isHeld() const noexcept { return againstOthers.has_value() && againstOthers->isHeld(); }
+    juce::String getFailure() const { return againstOthers.has_value() ? "the settings folder " + againstOthers->getFailure() : juce::String(); }
 
 private:
     std::unique_lock<std::mutex> inProcess;
-    int fd = -1;
-    bool held = false;
+    std::optional<FolderLock> againstOthers;
 
     SettingsFileLock (const SettingsFileLock&) = delete;
     SettingsFileLock& operator= (const SettingsFileLock&) = delete;
@@ -181,23 +208,49 @@ KivPropertiesBase::KivPropertiesBase (const juce::String& extension,
       factoryBankData (bankData),
       factoryBankSize (bankSize),
       moduleFolder (std::move (moduleFolderToUse)),
-      settingsFile (settingsOptions (product).getDefaultFile())
+      settingsFile (settingsOptions (product).getDefaultFile()),
+      homeRefusal (homeFolderRefusal())
 {
     options = settingsOptions (productName);
-    setAsideIfRefused (settingsFile);
 
     // JUCE keeps the values in memory only; reading and writing the file is this class's.
     userSettings = std::make_unique<juce::PropertiesFile> (juce::File(), options);
     userSettings->addChangeListener (this);
-    synchronise (false);
 
-    const auto special = getValue (specialPresetsDirectoryKey, firstPlaceholder);
-    if (! juce::File::isAbsolutePath (special))
-        setValue (specialPresetsDirectoryKey, secondPlaceholder);
+    if (homeRefusal.isNotEmpty())
+    {
+        // Not read either: a file at the path JUCE names is not this home folder's. Told like a failed save.
+        lastSaveError = homeRefusal;
+        refreshAudioThreadMirrors();
+        return;
+    }
 
-    const auto presets = getPresetsDirectory();
-    needsFactoryUnpack = ! hasSubfolder (juce::File (presets)) || getValue (unpackingKey, {}) == presets;
-    unpackFactoryPresets();
+    {
+        const std::scoped_lock lock (processSettingsLock());
+        juce::StringPairArray unused;
+        juce::String failure;
+        if (readSettingsFile (settingsFile, unused, failure) == SettingsReading::refused)
+            setAside (settingsFile);
+    }
+
+    // What writers killed in the middle of a save left behind is cleared at the next start.
+    SafeFileWriter::removeAbandonedTemporaries (settingsFile.getParentDirectory(),
+                                                [name = settingsFile.getFileName().toStdString()] (const std::string& target)
+                                                { return target == name; });
+
+    // An instance that could not read the file knows none of its keys: it starts with the defaults
+    // but stores none of them, so that its first save lays only what it is told over the file.
+    if (synchronise (false))
+    {
+        const auto special = getValue (specialPresetsDirectoryKey, firstPlaceholder);
+        if (! juce::File::isAbsolutePath (special))
+            setValue (specialPresetsDirectoryKey, secondPlaceholder);
+
+        const auto presets = getPresetsDirectory();
+        removeAbandonedPresetTemporaries (juce::File (presets));
+        needsFactoryUnpack = ! hasSubfolder (juce::File (presets)) || getValue (unpackingKey, {}) == presets;
+        unpackFactoryPresets();
+    }
 
     refreshAudioThreadMirrors();
 }
@@ -251,21 +304,50 @@ void KivPropertiesBase::reloadSettings()
 
 bool KivPropertiesBase::synchronise (bool write)
 {
+    const auto finish = [this, write] (const juce::String& failure)
+    {
+        if (write)
+        {
+            const std::scoped_lock lock (saveErrorLock);
+            // A run of failed saves is shown once; a success ends the run.
+            if (failure.isEmpty())
+                saveErrorShown = false;
+            lastSaveError = failure.isEmpty() || failure == homeRefusal
+                                ? failure
+                                : "The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": " + failure + ".";
+        }
+
+        refreshAudioThreadMirrors();
+        return failure.isEmpty();
+    };
+
+    if (homeRefusal.isNotEmpty())
+        return write ? finish (homeRefusal) : false;
+
     juce::String failure;
     {
         const auto folder = settingsFile.getParentDirectory();
-        folder.createDirectory();
+        if (write)
+            folder.createDirectory();
         const SettingsFileLock lock (folder, write);
+        if (write && ! lock.isHeld())
+            return finish (lock.getFailure());
 
         juce::StringPairArray onDisk (true);
-        const bool readable = readSettingsFile (settingsFile, onDisk);
+        const auto reading = readSettingsFile (settingsFile, onDisk, failure);
+        const bool readable = reading == SettingsReading::read;
+
+        // A file that could not be opened or read may be whole: nothing is written over it, nothing
+        // is taken from it, and the changes wait for a save that can read it.
+        if (reading == SettingsReading::failed)
+            return write ? finish (failure) : false;
         if (! readable)
         {
             if (! write)
                 return false;
             // As at start-up: a file that is not a settings file is kept aside, not overwritten. What
             // it held is not known, so this instance's copy stands in for it.
-            setAsideIfRefused (settingsFile);
+            setAside (settingsFile);
             onDisk = storedValues;
         }
 
@@ -279,11 +361,7 @@ bool KivPropertiesBase::synchronise (bool write)
         // Unread, the file tells nothing of what this instance changed: the record stays.
         if (readable)
             storedValues = onDisk;
-        if (write && ! lock.isHeld())
-        {
-            failure = "another program keeps the settings folder locked";
-        }
-        else if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
+        if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
         {
             const auto written = SafeFileWriter::replaceFile (settingsFile, settingsText (result));
             if (written.wasOk())
@@ -296,18 +374,7 @@ bool KivPropertiesBase::synchronise (bool write)
         userSettings->getAllProperties() = result;
     }
 
-    if (write)
-    {
-        const std::scoped_lock lock (saveErrorLock);
-        // A run of failed saves is shown once; a success ends the run.
-        if (failure.isEmpty())
-            saveErrorShown = false;
-        lastSaveError = failure.isEmpty() ? juce::String()
-                                          : "The settings could not be saved to \"" + settingsFile.getFullPathName() + "\": " + failure + ".";
-    }
-
-    refreshAudioThreadMirrors();
-    return failure.isEmpty();
+    return finish (failure);
 }
 
 juce::String KivPropertiesBase::getLastSaveError() const
@@ -408,7 +475,8 @@ juce::String KivPropertiesBase::getPresetsDirectory()
 
     const auto fallback = presetsSubfolder (juce::File::addTrailingSeparator (settingsFolder().getFullPathName())
                                             + productName + separator);
-    juce::File (fallback).createDirectory();
+    if (homeRefusal.isEmpty())
+        juce::File (fallback).createDirectory();
     return fallback;
 }
 
@@ -477,6 +545,22 @@ void KivPropertiesBase::unpackFactoryPresets()
     }
 }
 
+void KivPropertiesBase::removeAbandonedPresetTemporaries (const juce::File& root)
+{
+    // Presets, the default preset and the browser's favourites in the root, and the factory bank's
+    // folders down to its categories: the folders the plug-in writes to. A name cut to 64 bytes
+    // (a long preset name) has lost its extension.
+    const auto extension = ("." + presetExtension).toStdString();
+    SafeFileWriter::removeAbandonedTemporaries (root,
+                                                [&extension] (const std::string& target)
+                                                {
+                                                    return target == "favorite.txt" || target.size() == 64
+                                                           || (target.size() > extension.size()
+                                                               && target.compare (target.size() - extension.size(), extension.size(), extension) == 0);
+                                                },
+                                                2);
+}
+
 bool KivPropertiesBase::isCutOffCopy (const juce::File& file, const juce::String& text)
 {
     juce::MemoryBlock bytes;
@@ -507,5 +591,6 @@ void KivPropertiesBase::exportFactoryBank()
         programs.addChildElement (document.release());
     }
 
-    SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
+    if (homeRefusal.isEmpty())
+        SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
 }

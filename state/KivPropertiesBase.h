@@ -104,6 +104,7 @@ private:
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     static juce::PropertiesFile::Options settingsOptions (const juce::String& product);
     static bool isCutOffCopy (const juce::File& file, const juce::String& text);
+    void removeAbandonedPresetTemporaries (const juce::File& root);
     bool synchronise (bool write);
     bool hasUnsavedChanges();
     juce::File settingsFolder();
@@ -111,6 +112,8 @@ private:
 
     const juce::File moduleFolder;
     const juce::File settingsFile;
+    // Set when the home folder's path is not valid UTF-8: then nothing is read or written there.
+    const juce::String homeRefusal;
 
     // The values as this instance last read them from the file or wrote them; what differs from
     // them in the live copy is this instance's own change. Guarded by the process-wide settings lock.

@@ -208,12 +208,17 @@ ProgramDocument::Reading ProgramDocument::parseHostState (const void* data, size
     return parseProgram (bytes, length);
 }
 
-bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes)
+bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes, int* systemError)
 {
+    int unused = 0;
+    auto& failedCall = systemError != nullptr ? *systemError : unused;
+    failedCall = 0;
+
     // Non-blocking, so that a pipe or a device can never stall the open; only a regular file is read.
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
     {
+        failedCall = errno;
         error = "cannot be opened";
         return false;
     }
@@ -221,7 +226,13 @@ bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& byte
     const struct Closer { int fd; ~Closer() { ::close (fd); } } closer { fd };
 
     struct stat info {};
-    if (::fstat (fd, &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::fstat (fd, &info) != 0)
+    {
+        failedCall = errno;
+        error = "cannot be read";
+        return false;
+    }
+    if (! S_ISREG (info.st_mode))
     {
         error = "is not a regular file";
         return false;
@@ -252,6 +263,7 @@ bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& byte
             continue;
         if (got < 0)
         {
+            failedCall = errno;
             error = "cannot be read";
             return false;
         }

@@ -56,8 +56,11 @@ public:
     static Reading readFile (const juce::File& file);
 
     /** The raw bytes of a regular file no larger than the cap; false with a reason otherwise. A pipe,
-        a device or a folder is refused without blocking. */
-    static bool readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes = largestBytes);
+        a device or a folder is refused without blocking. systemError, when given, receives the errno
+        of an open or read that failed (out of descriptors, an I/O error, no permission), and 0 when
+        the file was refused for what it is: only then does the failure tell anything of the file. */
+    static bool readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes = largestBytes,
+                           int* systemError = nullptr);
 
     /** JUCE's wrapping of a document as a host state block, made from the document's bytes as they
         are (what AudioProcessor::copyXmlToBinary writes for a tree). */

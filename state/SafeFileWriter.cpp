@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <climits>
 #include <cstdlib>
@@ -9,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +122,127 @@ void syncFolder (const std::string& folder)
     }
 }
 
+constexpr size_t suffixLength = 6;
+const char suffixCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string randomSuffix()
+{
+    unsigned char bytes[suffixLength] {};
+    if (::getrandom (bytes, sizeof (bytes), GRND_NONBLOCK) != (ssize_t) sizeof (bytes))
+    {
+        // No randomness yet (early at boot): a name still only has to be new, which O_EXCL checks.
+        static std::atomic<unsigned> counter{ 0 };
+        auto mixed = (unsigned) ::getpid() * 2654435761u ^ (unsigned) std::chrono::steady_clock::now().time_since_epoch().count()
+                     ^ (counter.fetch_add (1) * 40503u);
+        for (auto& b : bytes)
+        {
+            b = (unsigned char) mixed;
+            mixed = mixed * 1103515245u + 12345u;
+        }
+    }
+    std::string suffix;
+    for (const auto b : bytes)
+        suffix += suffixCharacters[b % (sizeof (suffixCharacters) - 1)];
+    return suffix;
+}
+
+/** A new file at prefix + six letters or digits (the writer's own pattern), created with 0644 less
+    the umask and locked for as long as it is open: a lock is how a start that clears away what
+    killed writers left tells a live writer's file. -1 with errno on failure. */
+int createTemporary (const std::string& prefix, std::string& path)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        path = prefix + randomSuffix();
+        const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+
+        // Until the lock is had, a start may take the file for a dead writer's: then a start holds
+        // it just now or has removed it, and another name is tried. Where files cannot be locked at
+        // all, nothing removes them either.
+        const bool locked = ::flock (fd, LOCK_EX | LOCK_NB) == 0;
+        if (! locked && errno != EWOULDBLOCK)
+            return fd;
+        struct stat info {};
+        if (locked && (::fstat (fd, &info) != 0 || info.st_nlink > 0))
+            return fd;
+        ::close (fd);
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+/** ".<target>.XXXXXX", the temporary name the writer gives a file for target (cut to 64 bytes). */
+bool isTemporaryName (const std::string& name, std::string& target)
+{
+    if (name.size() < suffixLength + 3 || name.front() != '.' || name[name.size() - suffixLength - 1] != '.')
+        return false;
+    for (size_t i = name.size() - suffixLength; i < name.size(); ++i)
+        if (std::strchr (suffixCharacters, name[i]) == nullptr || name[i] == 0)
+            return false;
+    target = name.substr (1, name.size() - suffixLength - 2);
+    return true;
+}
+
+void removeAbandonedIn (int folderFd, const std::function<bool (const std::string&)>& isOwnTarget, int depth)
+{
+    DIR* folder = ::fdopendir (folderFd);
+    if (folder == nullptr)
+    {
+        ::close (folderFd);
+        return;
+    }
+
+    std::vector<std::string> temporaries, subfolders;
+    while (const auto* entry = ::readdir (folder))
+    {
+        const std::string name = entry->d_name;
+        std::string target;
+        if (isTemporaryName (name, target) && isOwnTarget (target))
+        {
+            temporaries.push_back (name);
+        }
+        else if (depth > 0 && name.front() != '.')
+        {
+            // Folders only, never through a link.
+            struct stat info {};
+            if (entry->d_type == DT_DIR
+                || (entry->d_type == DT_UNKNOWN && ::fstatat (::dirfd (folder), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                    && S_ISDIR (info.st_mode)))
+                subfolders.push_back (name);
+        }
+    }
+
+    const int at = ::dirfd (folder);
+    for (const auto& name : temporaries)
+    {
+        const int fd = ::openat (at, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // A file its writer still holds is being written; one that nobody holds was left by a writer
+        // that died. It is removed only while this lock is held and only if the name still leads to it.
+        struct stat opened {}, named {};
+        if (::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode) && ::flock (fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat (at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+            && named.st_ino == opened.st_ino)
+            ::unlinkat (at, name.c_str(), 0);
+        ::close (fd);
+    }
+
+    for (const auto& name : subfolders)
+    {
+        const int fd = ::openat (at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd >= 0)
+            removeAbandonedIn (fd, isOwnTarget, depth - 1);
+    }
+    ::closedir (folder);
+}
+
 juce::Result write (const juce::File& target, const void* data, size_t size, bool mayReplace)
 {
     if (target == juce::File())
@@ -131,6 +256,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
     if (mayReplace && ! resolveLinks (path, error))
         return juce::Result::fail (error);
 
+    bool replacing = false;
     mode_t mode = 0644;
     struct stat existing {};
     if (! mayReplace && ::lstat (path.c_str(), &existing) == 0)
@@ -143,6 +269,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
             return juce::Result::fail ("something other than a file is in the way");
         if (! mayReplace)
             return juce::Result::fail ("a file of that name is already there");
+        replacing = true;
         mode = existing.st_mode & 07777;
     }
 
@@ -152,10 +279,9 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
     // Keeps the temporary name within the file system's limit however long the target's is.
     if (name.size() > 64)
         name.resize (64);
-    auto temporary = folder + "/." + name + ".XXXXXX";
-
+    std::string temporary;
     Descriptor file;
-    file.fd = ::mkostemp (temporary.data(), O_CLOEXEC);
+    file.fd = createTemporary (folder + "/." + name + ".", temporary);
     if (file.fd < 0)
         return failed ("the folder does not take a new file", errno);
 
@@ -170,8 +296,8 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
         }
     } remover { temporary };
 
-    // mkostemp creates the file readable by its owner only.
-    if (::fchmod (file.fd, mode) != 0)
+    // A new file has 0644 less the umask from its creation; a replaced one keeps its mode.
+    if (replacing && ::fchmod (file.fd, mode) != 0)
         return failed ("the new file's permissions cannot be set", errno);
 
     int writeError = 0;
@@ -185,9 +311,9 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
         return juce::Result::fail ("not all of it could be written (" + juce::String ((juce::int64) written.st_size) + " of "
                                    + juce::String ((juce::int64) size) + " bytes)");
 
+    // The file stays open, and so locked, until it has left its temporary name; fsync has reported
+    // what a close could.
     if (::fsync (file.fd) != 0)
-        return failed ("it could not be written out to the disk", errno);
-    if (::close (file.release()) != 0)
         return failed ("it could not be written out to the disk", errno);
 
     if (mayReplace)
@@ -214,6 +340,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
         }
     }
     remover.keep = true; // nothing is left at the temporary name
+    ::close (file.release());
 
     syncFolder (folder);
     return juce::Result::ok();
@@ -235,6 +362,14 @@ juce::Result SafeFileWriter::replaceFile (const juce::File& target, const juce::
     juce::MemoryOutputStream out;
     out.writeText (text, false, false, lineEndings);
     return write (target, out.getData(), out.getDataSize(), true);
+}
+
+void SafeFileWriter::removeAbandonedTemporaries (const juce::File& folder, const std::function<bool (const std::string&)>& isOwnTarget,
+                                                 int depth)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+        removeAbandonedIn (fd, isOwnTarget, depth);
 }
 
 juce::Result SafeFileWriter::createNewFile (const juce::File& target, const void* data, size_t size)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 #include <juce_core/juce_core.h>
 
@@ -13,8 +15,8 @@
     A target that is a symbolic link keeps its link: the file it leads to is the one replaced. */
 namespace SafeFileWriter
 {
-/** Replaces (or creates) the target with exactly these bytes. A new file gets mode 0644 (less the
-    umask); a replaced one keeps its mode. */
+/** Replaces (or creates) the target with exactly these bytes. A new file gets mode 0644 less the
+    umask; a replaced one keeps its mode. */
 juce::Result replaceFile (const juce::File& target, const void* data, size_t size);
 
 /** The text as UTF-8; lineEndings, when given ("\n" or "\r\n"), as for juce::OutputStream::writeText. */
@@ -37,4 +39,13 @@ public:
     ScopedLinkStandIn (const ScopedLinkStandIn&) = delete;
     ScopedLinkStandIn& operator= (const ScopedLinkStandIn&) = delete;
 };
+
+/** Removes the temporary files that writers killed in the middle of a write left in the folder (and
+    in its subfolders, depth levels down, never through a link): names of the writer's own pattern,
+    ".<target>.XXXXXX", whose target the caller owns (isOwnTarget gets the target's name, cut to 64
+    bytes for long names), and that no process is writing. A writer holds a lock on its temporary
+    file from its creation until it has been renamed into place, so a file nobody holds is one whose
+    writer is gone, whatever process or PID namespace it ran in. */
+void removeAbandonedTemporaries (const juce::File& folder, const std::function<bool (const std::string&)>& isOwnTarget,
+                                 int depth = 0);
 } // namespace SafeFileWriter

@@ -238,3 +238,38 @@ TEST_F (SafeFileWriterTest, WithoutHardLinksANewFileStillNeverReplacesOneThatIsT
         EXPECT_TRUE (hiddenLeftovers (folder).isEmpty()) << hiddenLeftovers (folder).joinIntoString (", ");
     }
 }
+
+TEST_F (SafeFileWriterTest, ANewFileHonoursTheUmaskAndAReplacedOneKeepsItsMode)
+{
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (mode_t) (info.st_mode & 07777) : (mode_t) 0;
+    };
+    struct Case
+    {
+        mode_t umask, expected;
+    };
+    const Case cases[] = { { 022, 0644 }, { 077, 0600 }, { 027, 0640 }, { 0, 0644 } };
+
+    const auto replaced = folder.getChildFile ("replaced.txt");
+    ASSERT_TRUE (replaced.replaceWithText ("old"));
+    ASSERT_EQ (::chmod (replaced.getFullPathName().toRawUTF8(), 0664), 0);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "umask " << std::oct << c.umask);
+        const auto written = folder.getChildFile ("written " + juce::String ((int) c.umask));
+        const auto created = folder.getChildFile ("created " + juce::String ((int) c.umask));
+        const auto previous = ::umask (c.umask);
+        const auto wroteNew = SafeFileWriter::replaceFile (written, juce::String ("x")).wasOk();
+        const auto createdNew = SafeFileWriter::createNewFile (created, "x", 1).wasOk();
+        const auto wroteOld = SafeFileWriter::replaceFile (replaced, juce::String ("new")).wasOk();
+        ::umask (previous);
+
+        ASSERT_TRUE (wroteNew && createdNew && wroteOld);
+        EXPECT_EQ (modeOf (written), c.expected);
+        EXPECT_EQ (modeOf (created), c.expected);
+        EXPECT_EQ (modeOf (replaced), 0664u);
+    }
+}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <memory>
-
 #include <juce_core/juce_core.h>
 
 /** Shows a folder in the desktop's file manager. The path goes to the opener as one argument of
@@ -15,10 +13,10 @@ public:
     /** The command that opens the folder: the program, then the folder's full path. */
     juce::StringArray commandFor (const juce::File& folder) const;
 
-    /** False when the folder is missing or the opener could not be started. */
+    /** False when the folder is missing or the opener could not be started. Leaves no child process
+        behind: the opener runs on its own, and nothing waits for it. */
     bool open (const juce::File& folder);
 
 private:
     const juce::String program;
-    std::unique_ptr<juce::ChildProcess> process;
 };

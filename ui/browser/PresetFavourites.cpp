@@ -1,7 +1,9 @@
 #include "ui/browser/PresetFavourites.h"
 
+#include <memory>
 #include <optional>
 
+#include "state/FolderLock.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "state/Utf8Text.h"
@@ -11,6 +13,19 @@ namespace
 juce::String refusal (const juce::String& why)
 {
     return "The favourites were not changed: " + PresetFavourites::fileName + " in the presets folder " + why + ".";
+}
+
+/** Another process may change the file at the same time (a host that runs each instance in a
+    process of its own): every read-change-write of it holds the presets folder's lock. A missing
+    folder has no file to guard; the write then fails with its own reason. */
+std::unique_ptr<FolderLock> lockFolder (const juce::File& root, juce::String& refusal)
+{
+    if (! root.isDirectory())
+        return {};
+    auto lock = std::make_unique<FolderLock> (root);
+    if (! lock->isHeld())
+        refusal = "The favourites were not changed: the presets folder " + lock->getFailure() + ".";
+    return lock;
 }
 
 const juce::String lineBreakRefusal{ "The favourites were not changed: a favourite's sound bank, tag or name cannot hold a line break." };
@@ -104,6 +119,11 @@ juce::String PresetFavourites::mark (const juce::File& root, const juce::String&
     if (breaksLine (key))
         return lineBreakRefusal;
 
+    juce::String lockFailure;
+    const auto lock = lockFolder (root, lockFailure);
+    if (lockFailure.isNotEmpty())
+        return lockFailure;
+
     auto file = readLines (root);
     if (! file.readable)
         return file.problem;
@@ -134,6 +154,11 @@ juce::String PresetFavourites::renameKey (const juce::File& root, const juce::St
         return {};
     if (breaksLine (newKey))
         return lineBreakRefusal;
+
+    juce::String lockFailure;
+    const auto lock = lockFolder (root, lockFailure);
+    if (lockFailure.isNotEmpty())
+        return lockFailure;
 
     auto file = readLines (root);
     if (! file.readable)

@@ -82,10 +82,12 @@ inline void expectAFullDiskSaveKeepsTheFile (const juce::File& file, const juce:
 }
 
 /** A stand-in for a program that opens folders: it writes the number of its arguments and the first
-    one, as "count|first", into the record file. */
-inline bool writeRecordingOpener (const juce::File& program, const juce::File& record)
+    one, as "count|first", into the record file, and its process number into pidRecord when given. */
+inline bool writeRecordingOpener (const juce::File& program, const juce::File& record, const juce::File& pidRecord = {})
 {
-    return program.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n")
+    const auto pid = pidRecord == juce::File() ? juce::String() : "echo $$ > '" + pidRecord.getFullPathName() + "'\n";
+    return program.replaceWithText ("#!/bin/sh\n" + pid + "printf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false,
+                                    false, "\n")
            && program.setExecutePermission (true);
 }
 } // namespace BrowserTestSupport

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/ProcessFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/FolderOpener.h"
 
@@ -27,4 +28,30 @@ TEST (FolderOpener, HandsTheFolderOverAsOneArgumentWithoutAShell)
         EXPECT_FALSE (folder.file (name).exists() || juce::File::getCurrentWorkingDirectory().getChildFile (name).exists()) << name;
 
     EXPECT_FALSE (folderOpener.open (folder.file ("missing")));
+}
+
+TEST (FolderOpener, LeavesNoChildProcessBehind)
+{
+    PresetFolder folder;
+    const auto record = folder.file ("pid.txt");
+    const auto opener = folder.file ("opener.sh");
+    ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (opener, folder.file ("received.txt"), record));
+    const auto zombiesBefore = zombieChildren();
+
+    FolderOpener folderOpener (opener.getFullPathName());
+    for (int use = 0; use < 2; ++use)
+    {
+        record.deleteFile();
+        ASSERT_TRUE (folderOpener.open (folder.root));
+        ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
+                                                    { return record.loadFileAsString().trim().getIntValue() > 0; }));
+        const auto openerPid = (pid_t) record.loadFileAsString().trim().getIntValue();
+        ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
+                                                    { return hasEnded (openerPid); }));
+        EXPECT_EQ (zombieChildren(), zombiesBefore);
+    }
+
+    // A program that cannot be started is told.
+    EXPECT_FALSE (FolderOpener (folder.file ("no such opener").getFullPathName()).open (folder.root));
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }

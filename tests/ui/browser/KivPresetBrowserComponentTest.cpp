@@ -3,6 +3,7 @@
 #include <map>
 
 #include "state/KivProperties.h"
+#include "support/ProcessFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/FakePresetBridge.h"
 #include "ui/browser/KivPresetBrowserComponent.h"
@@ -503,14 +504,20 @@ TEST_F (BrowserFixture, OpenFolderShowsThePresetsFolderInTheFileManager)
     const auto bin = home.scratch ("bin");
     ASSERT_TRUE (bin.createDirectory());
     const auto record = home.scratch ("opened.txt");
-    ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (bin.getChildFile ("xdg-open"), record));
+    const auto openerPid = home.scratch ("opener.pid");
+    ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (bin.getChildFile ("xdg-open"), record, openerPid));
     const ProgramsOnPath path (bin);
+    const auto zombiesBefore = zombieChildren();
 
     open();
     press (browser->openFolderButton);
     ASSERT_TRUE (pumpUntil ([&]
                             { return record.existsAsFile() && record.getSize() > 0; }));
     EXPECT_EQ (record.loadFileAsString(), "1|" + folder.root.getFullPathName());
+    // The opener, once it has ended, is no child of the host left unreaped.
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return hasEnded ((pid_t) openerPid.loadFileAsString().trim().getIntValue()); }));
+    EXPECT_EQ (zombieChildren(), zombiesBefore);
     pumpUntil ([]
                { return false; },
                50);

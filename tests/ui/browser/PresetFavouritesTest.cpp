@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "support/ProcessFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/PresetFavourites.h"
 #include "ui/browser/PresetScanner.h"
@@ -64,4 +67,39 @@ TEST (PresetFavourites, MissingOrHugeFileMarksNothingAndAnOddLineOnlyItself)
     const char invalid[] = { ' ', ' ', 'I', 'n', 'i', 't', '\r', '\n', (char) 0xc0, (char) 0xaf, '\n', 'B', ' ', 'T', ' ', 'N' };
     folder.file ("favorite.txt").replaceWithData (invalid, sizeof (invalid));
     EXPECT_EQ (PresetFavourites::read (folder.root), juce::StringArray ({ "  Init", "B T N" }));
+}
+
+TEST (PresetFavourites, ProcessesMarkingAtOnceKeepEveryMark)
+{
+    PresetFolder folder;
+    constexpr int processes = 3, marksEach = 40;
+    const auto keyOf = [] (int process, int mark) { return "Bank" + juce::String (process) + " Pad Preset " + juce::String (mark); };
+
+    int start[2];
+    ASSERT_EQ (::pipe (start), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < processes; ++p)
+        children.push_back (startChild ([&, p]
+                                        {
+                                            char go = 0;
+                                            if (::read (start[0], &go, 1) != 1)
+                                                return 2;
+                                            int refused = 0;
+                                            for (int i = 0; i < marksEach; ++i)
+                                                refused += PresetFavourites::mark (folder.root, keyOf (p, i), true).isEmpty() ? 0 : 1;
+                                            return refused == 0 ? 0 : 1;
+                                        }));
+    // All start at once.
+    const char go[processes] = {};
+    EXPECT_EQ (::write (start[1], go, sizeof (go)), (ssize_t) sizeof (go));
+    ::close (start[0]);
+    ::close (start[1]);
+    for (const auto child : children)
+        EXPECT_EQ (waitForChild (child), 0) << "a mark was refused";
+
+    const auto marks = PresetFavourites::read (folder.root);
+    EXPECT_EQ (marks.size(), processes * marksEach);
+    for (int p = 0; p < processes; ++p)
+        for (int i = 0; i < marksEach; ++i)
+            EXPECT_TRUE (PresetFavourites::contains (marks, keyOf (p, i))) << keyOf (p, i);
 }
