@@ -8,9 +8,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "state/DocumentWriter.h"
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
-#include "state/SafeFileWriter.h"
 #include "state/StrictNumber.h"
 
 namespace
@@ -88,7 +88,7 @@ juce::String settingsText (const juce::StringPairArray& values)
         else
             e->setAttribute ("val", value);
     }
-    return document.toString();
+    return DocumentWriter::textOf (document);
 }
 
 /** The live values with this instance's own changes (what differs from the values last read or
@@ -285,7 +285,7 @@ bool KivPropertiesBase::synchronise (bool write)
         }
         else if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
         {
-            const auto written = SafeFileWriter::replaceFile (settingsFile, settingsText (result));
+            const auto written = DocumentWriter::replaceFile (settingsFile, settingsText (result));
             if (written.wasOk())
                 storedValues = result;
             else
@@ -455,18 +455,18 @@ void KivPropertiesBase::unpackFactoryPresets()
         if (target == juce::File())
             continue;
 
-        const auto text = entry->toString();
+        const auto text = DocumentWriter::textOf (*entry);
         target.getParentDirectory().createDirectory();
         if (target.exists())
         {
             // Whatever is already there stays: it may be the user's edit of this very preset. Only
             // a cut-off copy of this very entry, what an interrupted earlier write left, is redone.
             if (isCutOffCopy (target, text))
-                complete = SafeFileWriter::replaceFile (target, text).wasOk() && complete;
+                complete = DocumentWriter::replaceFile (target, text).wasOk() && complete;
             continue;
         }
 
-        const auto written = SafeFileWriter::createNewFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto written = DocumentWriter::createNewFile (target, text);
         complete = (written.wasOk() || target.exists()) && complete;
     }
 
@@ -507,5 +507,5 @@ void KivPropertiesBase::exportFactoryBank()
         programs.addChildElement (document.release());
     }
 
-    SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
+    DocumentWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs);
 }
