@@ -169,13 +169,16 @@ TEST (WrittenDocumentsReadBack, EveryWriterTakesEveryAwkwardText)
         edits.author = edits.soundbank = edits.tags = edits.description = text;
         const auto outcome = PresetFileOperations::writeInfo (informed, edits);
         EXPECT_TRUE (outcome.ok) << outcome.message;
+        if (const auto reading = ProgramDocument::readFile (informed); reading.ok())
         {
-            const auto reading = ProgramDocument::readFile (informed);
-            ASSERT_TRUE (reading.ok()) << reading.error;
             EXPECT_EQ (reading.document->getStringAttribute ("author"), readBack (text.trim()));
             EXPECT_EQ (reading.document->getStringAttribute ("soundbank"), readBack (text.trim()));
             EXPECT_EQ (reading.document->getStringAttribute ("tags"), readBack (PresetFileOperations::normaliseTags (text)));
             EXPECT_EQ (reading.document->getStringAttribute ("description"), readBack (text.trim()));
+        }
+        else
+        {
+            ADD_FAILURE() << reading.error;
         }
 
         // Settings: a remembered path, read back from the file; nothing set aside, nothing else lost.
