@@ -1,6 +1,7 @@
 #include "state/PresetList.h"
 
 #include <cctype>
+#include <cerrno>
 #include <dirent.h>
 #include <optional>
 #include <set>
@@ -43,13 +44,25 @@ std::string childPath (const std::string& folder, const std::string& name)
     return folder + (folder.back() == '/' ? "" : "/") + name;
 }
 
-/** Calls visit (name, path, what the path leads to) for every entry of a folder but "." and "..",
-    passing over entries that cannot be looked at (a dangling link, a loop); false when visit asks
-    to stop. Nothing is opened. */
-template <typename Visit>
-bool forEachEntry (const std::string& folder, Visit&& visit)
+/** Why an entry of a folder could not be looked at. */
+struct Unreachable
+{
+    const std::string& name;
+    const std::string& path;
+    int error;       // errno of the failed stat
+    unsigned char type; // the folder's own word on the entry (DT_*), DT_UNKNOWN when it gives none
+};
+
+/** Calls visit (name, path, what the path leads to) for every entry of a folder but "." and "..";
+    an entry that cannot be looked at (a dangling link, a loop, a path too long) goes to
+    unreachable instead, when given. False when visit asks to stop. Nothing is opened. openError,
+    when given, gets the errno of a folder that could not be opened (0 when it was). */
+template <typename Visit, typename Missed>
+bool forEachEntry (const std::string& folder, Visit&& visit, Missed&& unreachable, int* openError = nullptr)
 {
     DIR* dir = ::opendir (folder.c_str());
+    if (openError != nullptr)
+        *openError = dir == nullptr ? errno : 0;
     if (dir == nullptr)
         return true;
     const struct Closer { DIR* d; ~Closer() { ::closedir (d); } } closer{ dir };
@@ -62,11 +75,27 @@ bool forEachEntry (const std::string& folder, Visit&& visit)
         const auto path = childPath (folder, name);
         struct stat info {};
         if (::stat (path.c_str(), &info) != 0)
+        {
+            if (! unreachable (Unreachable{ name, path, errno, entry->d_type }))
+                return true;
             continue;
+        }
         if (! visit (name, path, info))
             return false;
     }
     return true;
+}
+
+template <typename Visit>
+bool forEachEntry (const std::string& folder, Visit&& visit)
+{
+    return forEachEntry (folder, std::forward<Visit> (visit), [] (const Unreachable&) { return true; });
+}
+
+bool isLink (const std::string& path)
+{
+    struct stat info {};
+    return ::lstat (path.c_str(), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
 std::optional<juce::File> strictFile (const std::string& path)
@@ -105,6 +134,33 @@ PresetFolderListing listPresetFolder (const juce::File& folder, const juce::Stri
         const auto current = std::move (pending.back());
         pending.pop_back();
 
+        // Returns false to give up the rest of a folder whose entries cannot be looked into.
+        const auto missed = [&] (const Unreachable& entry)
+        {
+            switch (entry.error)
+            {
+                case ENAMETOOLONG:
+                    // Only what may be a preset or lead to some: a plain file of another kind is no loss.
+                    if (entry.type != DT_REG || endsWithCaseless (entry.name, wanted))
+                        ++listing.leftOut.pathsTooLong;
+                    return true;
+                case ELOOP:
+                    ++listing.leftOut.linkLoops;
+                    return true;
+                case ENOENT:
+                case ENOTDIR:
+                    // A link that leads nowhere; anything else was removed meanwhile and is no loss.
+                    if (isLink (entry.path))
+                        ++listing.leftOut.danglingLinks;
+                    return true;
+                default:
+                    // A folder that may be listed but not looked into: counted once, as the folder.
+                    ++listing.leftOut.unreadableFolders;
+                    return false;
+            }
+        };
+
+        int openError = 0;
         const auto finished = forEachEntry (current.path, [&] (const std::string& name, const std::string& path, const struct stat& info)
         {
             if (stopRequested())
@@ -126,9 +182,13 @@ PresetFolderListing listPresetFolder (const juce::File& folder, const juce::Stri
                     ++listing.leftOut.namesNotUtf8;
             }
             return true;
-        });
+        }, missed, &openError);
         if (! finished)
             return {};
+        if (openError == ENAMETOOLONG)
+            ++listing.leftOut.pathsTooLong;
+        else if (openError != 0 && openError != ENOENT)
+            ++listing.leftOut.unreadableFolders;
     }
 
     CaselessNaturalOrder order;

@@ -6,13 +6,21 @@
 
 #include "processor/PresetSelectorInterface.h"
 
-/** How many files with the preset extension a listing left out, and why. */
+/** What a listing left out, and why: files with the preset extension it would not list, and
+    entries it could not look at, which may have been presets or folders of them. */
 struct PresetsLeftOut
 {
     int namesNotUtf8 = 0;    // the name, or a folder's name on the way, is not strict UTF-8
     int notRegularFiles = 0; // a pipe, a device, a socket, or a link to one
 
-    int total() const noexcept { return namesNotUtf8 + notRegularFiles; }
+    int danglingLinks = 0;      // a link whose target is not there
+    int linkLoops = 0;          // a link that leads round in a loop
+    int unreadableFolders = 0;  // a folder that cannot be opened or looked into
+    int pathsTooLong = 0;       // a file or folder whose path is longer than the system allows
+
+    int presetFiles() const noexcept { return namesNotUtf8 + notRegularFiles; }
+    int notLookedAt() const noexcept { return danglingLinks + linkLoops + unreadableFolders + pathsTooLong; }
+    int total() const noexcept { return presetFiles() + notLookedAt(); }
 };
 
 /** The preset files below a folder, and what was left out. */
@@ -27,6 +35,8 @@ struct PresetFolderListing
     are read as bytes and become files only when they are strict UTF-8 (JUCE's lenient decoding
     would turn an overlong "/" into a separator); the others are counted. Links are followed, but
     no folder is entered twice, so a link loop cannot hang the walk. Nothing is opened but folders.
+    Entries that cannot be looked at (links that lead nowhere or loop, folders that cannot be
+    read, paths too long for the system) are counted too.
     Stops with an empty list as soon as shouldStop (when given) returns true. */
 PresetFolderListing listPresetFolder (const juce::File& folder, const juce::String& extensionWithoutDot,
                                       const std::function<bool()>& shouldStop = {});

@@ -1,5 +1,6 @@
 #include "state/SafeFileWriter.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <climits>
@@ -14,6 +15,15 @@
 
 namespace
 {
+std::atomic<int (*) (const char*, const char*)> linkStandIn{ nullptr };
+
+int hardLink (const char* existing, const char* newPath)
+{
+    if (const auto standIn = linkStandIn.load())
+        return standIn (existing, newPath);
+    return ::link (existing, newPath);
+}
+
 juce::String systemReason (int error)
 {
     return juce::String::fromUTF8 (std::strerror (error));
@@ -117,11 +127,14 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
 
     std::string path = target.getFullPathName().toStdString();
     juce::String error;
-    if (! resolveLinks (path, error))
+    // A new file is made at the name itself: a link there, even one leading nowhere, takes the name.
+    if (mayReplace && ! resolveLinks (path, error))
         return juce::Result::fail (error);
 
     mode_t mode = 0644;
     struct stat existing {};
+    if (! mayReplace && ::lstat (path.c_str(), &existing) == 0)
+        return juce::Result::fail ("a file of that name is already there");
     if (::stat (path.c_str(), &existing) == 0)
     {
         if (S_ISDIR (existing.st_mode))
@@ -185,7 +198,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
     else
     {
         // A hard link never replaces what is there, unlike a rename.
-        if (::link (temporary.c_str(), path.c_str()) == 0)
+        if (hardLink (temporary.c_str(), path.c_str()) == 0)
         {
             ::unlink (temporary.c_str());
         }
@@ -227,4 +240,14 @@ juce::Result SafeFileWriter::replaceFile (const juce::File& target, const juce::
 juce::Result SafeFileWriter::createNewFile (const juce::File& target, const void* data, size_t size)
 {
     return write (target, data, size, false);
+}
+
+SafeFileWriter::ScopedLinkStandIn::ScopedLinkStandIn (int (*standIn) (const char*, const char*))
+{
+    linkStandIn = standIn;
+}
+
+SafeFileWriter::ScopedLinkStandIn::~ScopedLinkStandIn()
+{
+    linkStandIn = nullptr;
 }

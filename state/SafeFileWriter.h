@@ -22,7 +22,19 @@ juce::Result replaceFile (const juce::File& target, const juce::String& text, co
 
 juce::Result replaceFile (const juce::File& target, const juce::MemoryBlock& bytes);
 
-/** Like replaceFile, but never replaces anything: fails, changing nothing, when something is
-    already at the target (or where its link leads). */
+/** Like replaceFile, but never replaces anything and never follows a link: fails, changing
+    nothing, when anything is already at the target, a link that leads nowhere included. */
 juce::Result createNewFile (const juce::File& target, const void* data, size_t size);
+
+/** For tests: while one lives, the writer calls the stand-in where it would call link(2), so that
+    a test can act as a file system without hard links (one that fails with EPERM). */
+class ScopedLinkStandIn
+{
+public:
+    explicit ScopedLinkStandIn (int (*standIn) (const char* existing, const char* newPath));
+    ~ScopedLinkStandIn();
+
+    ScopedLinkStandIn (const ScopedLinkStandIn&) = delete;
+    ScopedLinkStandIn& operator= (const ScopedLinkStandIn&) = delete;
+};
 } // namespace SafeFileWriter

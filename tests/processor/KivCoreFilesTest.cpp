@@ -17,8 +17,10 @@
 
 namespace
 {
-/** Opens the write end of every pipe it watches once the time is up, which frees a reader stuck in
-    open(): a test that would hang fails instead. */
+/** Once the time is up, keeps opening the write end of every pipe it watches without blocking,
+    which frees a reader stuck in open(): a test that would hang fails instead. Such an open of a
+    pipe succeeds only while someone has it open for reading, so a slow machine alone never counts
+    as a wait (nor a file that took the pipe's place). */
 class PipeWatchdog
 {
 public:
@@ -29,20 +31,27 @@ public:
                       std::unique_lock lock (mutex);
                       if (woken.wait_for (lock, limit, [this] { return finished; }))
                           return;
-                      fired = true;
-                      for (const auto& pipe : pipes)
+                      do
                       {
-                          const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
-                          if (fd >= 0)
-                              ::close (fd);
-                      }
+                          for (const auto& pipe : pipes)
+                          {
+                              const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                              if (fd >= 0)
+                              {
+                                  struct stat info {};
+                                  if (::fstat (fd, &info) == 0 && S_ISFIFO (info.st_mode))
+                                      fired = true;
+                                  ::close (fd);
+                              }
+                          }
+                      } while (! woken.wait_for (lock, std::chrono::milliseconds (10), [this] { return finished; }));
                   })
     {
     }
 
     ~PipeWatchdog() { stop(); }
 
-    /** Whether the time ran out before stop(). */
+    /** Whether a reader waited on a pipe past the time limit before stop(). */
     bool stop()
     {
         {

@@ -349,18 +349,22 @@ TEST_F (SettingsTest, AFailedSaveKeepsTheOldFileAndItsReasonAndRetriesLater)
     ASSERT_GT (settingsBytes().getSize(), 200u);
 
     const auto settingsFolder = temp.settingsFile().getParentDirectory();
+    const auto kept = temp.scratch ("kept.xml");
+    const auto inFolder = temp.settingsFile().getChildFile ("inside.txt");
+    const auto nothing = [] {};
     struct Case
     {
         const char* name;
+        std::function<void()> makeFault, removeFault;
         std::function<bool()> save;
     };
     const Case cases[] = {
-        { "a full disk", [&]
+        { "a full disk", nothing, nothing, [&]
           {
               FileSizeLimit limit (100);
               return settings->saveSettings();
           } },
-        { "a read-only folder", [&]
+        { "a read-only folder", nothing, nothing, [&]
           {
               settingsFolder.setReadOnly (true);
               UnprivilegedFileAccess access;
@@ -368,31 +372,48 @@ TEST_F (SettingsTest, AFailedSaveKeepsTheOldFileAndItsReasonAndRetriesLater)
               settingsFolder.setReadOnly (false);
               return saved;
           } },
-        { "a folder at the settings path", [&]
+        { "a folder at the settings path",
+          [&]
           {
-              temp.settingsFile().moveFileTo (temp.scratch ("kept.xml"));
-              temp.settingsFile().createDirectory();
-              const auto saved = settings->saveSettings();
-              temp.settingsFile().deleteRecursively();
-              temp.scratch ("kept.xml").moveFileTo (temp.settingsFile());
-              return saved;
-          } },
+              ASSERT_TRUE (temp.settingsFile().moveFileTo (kept));
+              ASSERT_TRUE (temp.settingsFile().createDirectory());
+              ASSERT_TRUE (inFolder.replaceWithText ("someone else's"));
+          },
+          [&]
+          {
+              ASSERT_TRUE (temp.settingsFile().deleteRecursively());
+              ASSERT_TRUE (kept.moveFileTo (temp.settingsFile()));
+          },
+          [&] { return settings->saveSettings(); } },
+    };
+
+    // What is at the settings path: the file's bytes, or a folder and the bytes of what is in it.
+    const auto whatIsThere = [&]
+    {
+        if (! temp.settingsFile().isDirectory())
+            return juce::String::fromUTF8 (static_cast<const char*> (settingsBytes().getData()), (int) settingsBytes().getSize());
+        juce::String listing ("folder:");
+        for (const auto& entry : juce::RangedDirectoryIterator (temp.settingsFile(), true, "*", juce::File::findFilesAndDirectories))
+            listing << entry.getFile().getRelativePathFrom (temp.settingsFile()) << "=" << entry.getFile().loadFileAsString() << ";";
+        return listing;
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto before = settingsBytes();
+        c.makeFault();
+        const auto before = whatIsThere();
         settings->getUserSettings().setValue ("tuningDirectory", c.name);
         EXPECT_FALSE (c.save());
-        EXPECT_EQ (settingsBytes(), before);
+        EXPECT_EQ (whatIsThere(), before);
         EXPECT_TRUE (settings->getLastSaveError().contains (temp.settingsFile().getFullPathName())) << settings->getLastSaveError();
 
         // Shown once, however often it fails; a save that works ends the run.
         EXPECT_TRUE (settings->takeSaveErrorToShow().isNotEmpty());
         EXPECT_FALSE (c.save());
-        EXPECT_EQ (settingsBytes(), before);
+        EXPECT_EQ (whatIsThere(), before);
         EXPECT_TRUE (settings->takeSaveErrorToShow().isEmpty());
+        c.removeFault();
         settings->getUserSettings().setValue ("attempt", c.name);
         ASSERT_TRUE (settings->saveSettings());
         EXPECT_TRUE (settings->getLastSaveError().isEmpty());
@@ -414,7 +435,11 @@ TEST_F (SettingsTest, ALinkedSettingsFileKeepsItsLinkAndReceivesTheChange)
     settings->setValue ("dir60", "1");
 
     EXPECT_TRUE (temp.settingsFile().isSymbolicLink());
-    EXPECT_TRUE (real.loadFileAsString().contains ("dir60"));
+    const auto written = juce::parseXML (real);
+    ASSERT_NE (written, nullptr) << real.loadFileAsString();
+    const auto* dir60 = written->getChildByAttribute ("name", "dir60");
+    ASSERT_NE (dir60, nullptr) << real.loadFileAsString();
+    EXPECT_EQ (dir60->getStringAttribute ("val"), "1") << real.loadFileAsString();
     EXPECT_TRUE (makeWithoutBank()->isDir60Enabled());
 }
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "state/SafeFileWriter.h"
 #include "support/FileWriteFaults.h"
@@ -123,7 +127,7 @@ TEST_F (SafeFileWriterTest, ReplacesOnlyWhenEveryByteReachedTheDiskAndSaysWhyOth
     // The reason names what went wrong, for the user to act on.
     FileSizeLimit limit (1000);
     const auto reason = SafeFileWriter::replaceFile (folder.getChildFile ("limited.txt"), newText).getErrorMessage();
-    EXPECT_TRUE (reason.containsIgnoreCase ("too large") || reason.containsIgnoreCase ("space")) << reason;
+    EXPECT_TRUE (tellsOfAFullDisk (reason)) << reason;
 }
 
 TEST_F (SafeFileWriterTest, ALinkedTargetKeepsItsLinkAndTheFileItLeadsToChanges)
@@ -176,4 +180,61 @@ TEST_F (SafeFileWriterTest, ANewFileNeverReplacesOneThatIsThere)
     }
     EXPECT_FALSE (folder.getChildFile ("big.txt").exists());
     EXPECT_TRUE (hiddenLeftovers (folder).isEmpty()) << hiddenLeftovers (folder).joinIntoString (", ");
+}
+
+TEST_F (SafeFileWriterTest, WithoutHardLinksANewFileStillNeverReplacesOneThatIsThere)
+{
+    // A file system without hard links (a memory card, say) refuses link() with EPERM. The stand-in
+    // can also let another program write the target first, after the writer looked and before it
+    // puts its own file in place.
+    static const char* appearing = nullptr;
+    const SafeFileWriter::ScopedLinkStandIn noHardLinks ([] (const char*, const char* newPath)
+                                                         {
+                                                             if (appearing != nullptr)
+                                                                 if (const int fd = ::open (newPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644); fd >= 0)
+                                                                 {
+                                                                     [[maybe_unused]] const auto wrote = ::write (fd, appearing, std::strlen (appearing));
+                                                                     ::close (fd);
+                                                                 }
+                                                             errno = EPERM;
+                                                             return -1;
+                                                         });
+
+    const struct
+    {
+        const char* name;
+        const char* there;
+        const char* appears;
+    } cases[] = {
+        { "nothing there", nullptr, nullptr },
+        { "a file there", "theirs", nullptr },
+        { "a file that appears meanwhile", nullptr, "theirs" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto target = folder.getChildFile (juce::String (c.name) + ".txt");
+        if (c.there != nullptr)
+            ASSERT_TRUE (target.replaceWithText (c.there));
+        appearing = c.appears;
+
+        const auto result = SafeFileWriter::createNewFile (target, "mine", 4);
+        appearing = nullptr;
+
+        const bool writes = c.there == nullptr && c.appears == nullptr;
+        EXPECT_EQ (result.wasOk(), writes) << result.getErrorMessage();
+        EXPECT_EQ (bytesOf (target), writes ? std::string ("mine") : std::string ("theirs"));
+        if (writes)
+        {
+            struct stat info {};
+            ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+            EXPECT_EQ (info.st_mode & 0444, 0444u);
+        }
+        else
+        {
+            EXPECT_TRUE (result.getErrorMessage().contains ("already there")) << result.getErrorMessage();
+        }
+        EXPECT_TRUE (hiddenLeftovers (folder).isEmpty()) << hiddenLeftovers (folder).joinIntoString (", ");
+    }
 }

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <juce_core/juce_core.h>
+
 /** Makes write() come up short past a file size, the way a full disk does: the soft limit of
     RLIMIT_FSIZE with SIGXFSZ ignored, both restored when the object goes. */
 class FileSizeLimit
@@ -33,6 +35,13 @@ private:
     FileSizeLimit (const FileSizeLimit&) = delete;
     FileSizeLimit& operator= (const FileSizeLimit&) = delete;
 };
+
+/** Whether a reason given for a failed write is a full disk: "File too large" is what the limit above
+    gives, "No space left on device" what a real full disk gives. */
+inline bool tellsOfAFullDisk (const juce::String& reason)
+{
+    return reason.containsIgnoreCase ("too large") || reason.containsIgnoreCase ("No space left on device");
+}
 
 /** File access checked as an unprivileged user on this thread, so that a read-only folder stays
     read-only when the tests run as root (the file-system user id drops root's override). */

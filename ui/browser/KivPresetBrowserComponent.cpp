@@ -3,9 +3,11 @@
 #include <cmath>
 
 #include "state/KivPropertiesBase.h"
+#include "state/StrictNumber.h"
 #include "ui/browser/IKivLoadPresetBrowser.h"
 #include "ui/toolkit/KivFonts.h"
 #include "ui/toolkit/KivIcons.h"
+#include "ui/toolkit/TypedTextFilter.h"
 
 namespace
 {
@@ -85,6 +87,7 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     searchEditor->setFont (browserFont);
     searchEditor->setJustification (juce::Justification::centredLeft);
     searchEditor->setBorder ({});
+    TypedTextFilter::attachTo (*searchEditor);
     addAndMakeVisible (*searchEditor);
 
     favouritesButton = iconButton (KivIcons::star(), 0xff0ba9e3, 0xff3d3d3d, false);
@@ -114,6 +117,7 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     presetNameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0x00121212));
     presetNameEditor.setBorder ({});
     presetNameEditor.addListener (this);
+    TypedTextFilter::attachTo (presetNameEditor);
     addAndMakeVisible (presetNameEditor);
 
     copyButton = iconButton (KivIcons::copy(), 0xffaaaaaa, 0xff888888, true);
@@ -129,8 +133,10 @@ KivPresetBrowserComponent::KivPresetBrowserComponent (juce::Component& parent, I
     presetInfo = std::make_unique<PresetInfoComponent> (*presetList, browserFont, browserScale, *saveInfoButton, *this);
     addAndMakeVisible (*presetInfo);
 
-    const auto stored = (float) settings.getValue (browserScaleKey, "99").getDoubleValue();
-    setBrowserScale (stored < 10.0f ? stored : browserScale);
+    // The default "99" stands for a zoom never stored; a stored text that is no number is treated
+    // the same, and a number is limited as a zoom click would be.
+    const auto stored = StrictNumber::wholeDouble (settings.getValue (browserScaleKey, "99").toStdString());
+    setBrowserScale (stored.has_value() && *stored < 10.0 ? (float) *stored : browserScale);
 
     presetList->onProblem = [this] (const juce::String& message)
     { showMessageLater (message); };
@@ -211,10 +217,19 @@ void KivPresetBrowserComponent::resized()
     soundbankFilter->setBounds (m, soundbankListTop, L - m, half - 2 * m);
     tagFilter->setBounds (m, tagListTop, L - m, (int) ((float) h - (float) tagListTop - 8.0f * s));
 
-    // Files the scan left out are told in a line under the list, which then gives up that room.
-    const auto noteHeight = leftOutNote.isVisible() ? (int) (30.0f * s) : 0;
+    // Files the scan left out are told in a line under the list, which then gives up that room; a
+    // note too long for one line gets more lines (up to three) rather than being cut off.
+    const auto noteFont = browserFont.withHeight (17.0f * s);
+    auto noteHeight = 0;
+    if (leftOutNote.isVisible())
+    {
+        const auto border = leftOutNote.getBorderSize();
+        const auto textWidth = (float) std::max (1, w - L - m - border.getLeftAndRight());
+        const auto lines = juce::jlimit (1, 3, (int) std::ceil (1.1f * noteFont.getStringWidthFloat (leftOutNote.getText()) / textWidth));
+        noteHeight = (int) (30.0f * s) + (lines - 1) * (int) std::ceil (noteFont.getHeight());
+    }
     presetList->setBounds (L, 0, w - L, h - b - noteHeight);
-    leftOutNote.setFont (browserFont.withHeight (17.0f * s));
+    leftOutNote.setFont (noteFont);
     leftOutNote.setBounds (L + m / 2, presetList->getBottom(), w - L - m, noteHeight);
 
     zoomOutButton.setBounds (L, h - b - 1, b, b);
@@ -295,31 +310,48 @@ bool KivPresetBrowserComponent::finishScan()
     return true;
 }
 
-juce::String KivPresetBrowserComponent::leftOutText (const PresetsLeftOut& leftOut)
+juce::String KivPresetBrowserComponent::leftOutText (const PresetsLeftOut& leftOut, const juce::String& favouritesProblem)
 {
-    const auto count = leftOut.total();
-    if (count == 0)
-        return {};
+    const auto counted = [] (int n, const char* one, const char* many)
+    { return juce::String (n) + " " + (n == 1 ? one : many); };
 
-    juce::StringArray reasons;
-    if (const auto n = leftOut.namesNotUtf8; n > 0)
-        reasons.add (juce::String (n) + (n == 1 ? " with a name that is" : " with names that are") + " not UTF-8");
-    if (const auto n = leftOut.notRegularFiles; n > 0)
-        reasons.add (juce::String (n) + (n == 1 ? " that is not a regular file" : " that are not regular files"));
+    juce::StringArray sentences;
+    if (const auto count = leftOut.presetFiles(); count > 0)
+    {
+        juce::StringArray reasons;
+        if (const auto n = leftOut.namesNotUtf8; n > 0)
+            reasons.add (counted (n, "with a name that is not UTF-8", "with names that are not UTF-8"));
+        if (const auto n = leftOut.notRegularFiles; n > 0)
+            reasons.add (counted (n, "that is not a regular file", "that are not regular files"));
+        sentences.add (counted (count, "preset file was", "preset files were") + " left out: " + reasons.joinIntoString (", ") + ".");
+    }
 
-    return juce::String (count) + (count == 1 ? " preset file was" : " preset files were") + " left out: "
-           + reasons.joinIntoString (", ") + ".";
+    // Entries that could not be looked at may have been presets or whole folders of them.
+    juce::StringArray missed;
+    if (const auto n = leftOut.danglingLinks; n > 0)
+        missed.add (counted (n, "link that leads nowhere", "links that lead nowhere"));
+    if (const auto n = leftOut.linkLoops; n > 0)
+        missed.add (counted (n, "link that loops", "links that loop"));
+    if (const auto n = leftOut.unreadableFolders; n > 0)
+        missed.add (counted (n, "folder that cannot be read", "folders that cannot be read"));
+    if (const auto n = leftOut.pathsTooLong; n > 0)
+        missed.add (counted (n, "file or folder whose path is too long", "files or folders whose paths are too long"));
+    if (! missed.isEmpty())
+        sentences.add (juce::String (sentences.isEmpty() ? "Not read: " : "Also not read: ") + missed.joinIntoString (", ") + ".");
+
+    if (favouritesProblem.isNotEmpty())
+        sentences.add (favouritesProblem);
+    return sentences.joinIntoString (" ");
 }
 
 void KivPresetBrowserComponent::showLeftOut()
 {
-    const auto text = leftOutText (presetList->model.leftOut);
+    const auto text = leftOutText (presetList->model.leftOut, presetList->model.favouritesProblem);
+    if (text == leftOutNote.getText() && leftOutNote.isVisible() == text.isNotEmpty())
+        return;
     leftOutNote.setText (text, juce::dontSendNotification);
-    if (leftOutNote.isVisible() != text.isNotEmpty())
-    {
-        leftOutNote.setVisible (text.isNotEmpty());
-        resized();
-    }
+    leftOutNote.setVisible (text.isNotEmpty());
+    resized();
 }
 
 void KivPresetBrowserComponent::rebuildFilterLists()

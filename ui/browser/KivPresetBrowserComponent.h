@@ -64,8 +64,9 @@ public:
     std::function<bool (const juce::File&)> openFolder;
     FolderOpener folderOpener;
 
-    /** What the browser says under the list about preset files a scan left out; empty for none. */
-    static juce::String leftOutText (const PresetsLeftOut& leftOut);
+    /** What the browser says under the list about what a scan left out, and why the favourites
+        file was not read; empty for nothing. */
+    static juce::String leftOutText (const PresetsLeftOut& leftOut, const juce::String& favouritesProblem = {});
 
     KivBrowserLookAndFeel browserLookAndFeel;
     int captionMargin = 20, soundbankListTop = 200, tagListTop = 440;

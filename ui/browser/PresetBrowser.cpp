@@ -5,6 +5,7 @@
 #include "processor/ParameterIds.h"
 #include "state/DocumentWriter.h"
 #include "state/TuningFileImport.h"
+#include "ui/browser/PresetFileOperations.h"
 #include "ui/browser/PresetFileReader.h"
 
 namespace
@@ -95,6 +96,14 @@ void PresetBrowser::completeSave (const juce::File& chosen)
     auto target = chosen;
     if (! target.getFileExtension().equalsIgnoreCase ("." + extension()))
         target = juce::File (target.getFullPathName() + "." + extension());
+
+    // A name the browser could not copy or delete later is refused now.
+    if (const auto problem = PresetFileOperations::checkNameLength (target); problem.isNotEmpty())
+    {
+        if (prompts.tell != nullptr)
+            prompts.tell (problem);
+        return;
+    }
 
     // The dialog warned about the name it returned, not about the one with the extension added.
     if (target != chosen && target.exists())

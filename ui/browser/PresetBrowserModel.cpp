@@ -1,17 +1,84 @@
 #include "ui/browser/PresetBrowserModel.h"
 
+#include <mutex>
+#include <pthread.h>
+#include <system_error>
+#include <thread>
+
 #include "ui/browser/PresetFavourites.h"
 #include "ui/browser/PresetScanJob.h"
 #include "ui/browser/PresetScanner.h"
 
-PresetBrowserModel::PresetBrowserModel (juce::File presetsRoot) : root (std::move (presetsRoot)) {}
+/** What the model and its scan thread share. The lock is held only to hand work and results
+    over, never while the folder is read, so the model never waits on the file system. */
+struct PresetBrowserModel::ScanThread
+{
+    ScanThread (juce::File r, Scan s, PresetBrowserModel& m) : root (std::move (r)), scan (std::move (s)), owner (&m) {}
+
+    const juce::File root;
+    const Scan scan;
+
+    std::mutex lock;
+    PresetBrowserModel* owner; // null once the model is gone
+    juce::uint64 requested = 0;
+    bool running = false;
+
+    juce::uint64 deliveredGeneration = 0;
+    PresetScanJob::Result delivered;
+    bool deliveryWaiting = false;
+
+    // Read by the scan between entries, without the lock.
+    std::atomic<juce::uint64> newest{ 0 };
+    std::atomic<bool> ownerGone{ false };
+
+    /** Runs scans until none is asked for any more; one that a newer request or the model's end
+        overtook stops early and delivers nothing. */
+    static void run (const std::shared_ptr<ScanThread> self)
+    {
+        juce::uint64 finished = 0;
+        for (;;)
+        {
+            juce::uint64 generation = 0;
+            {
+                const std::lock_guard<std::mutex> hold (self->lock);
+                if (self->owner == nullptr || self->requested == finished)
+                {
+                    self->running = false;
+                    return;
+                }
+                generation = self->requested;
+            }
+
+            auto result = self->scan (self->root, [&self, generation]
+                                      { return self->ownerGone.load() || self->newest.load() != generation; });
+            finished = generation;
+
+            const std::lock_guard<std::mutex> hold (self->lock);
+            if (self->owner != nullptr && generation == self->requested)
+            {
+                self->delivered = std::move (result);
+                self->deliveredGeneration = generation;
+                self->deliveryWaiting = true;
+                self->owner->triggerAsyncUpdate();
+            }
+        }
+    }
+};
+
+PresetBrowserModel::PresetBrowserModel (juce::File presetsRoot, Scan scan)
+    : root (std::move (presetsRoot)), scanThread (std::make_shared<ScanThread> (root, std::move (scan), *this))
+{
+}
 
 PresetBrowserModel::~PresetBrowserModel()
 {
-    // The job checks for this between folder entries and between files; it never waits on a file
-    // (only regular files are opened, without blocking, and read up to a cap), so the wait is short
-    // and no thread is ever stopped by force.
-    pool.removeAllJobs (true, -1);
+    // Tells a running scan to stop and leaves it: it may be stuck in a file system that does not
+    // answer, and it owns all it still uses. No thread is stopped by force.
+    {
+        const std::lock_guard<std::mutex> hold (scanThread->lock);
+        scanThread->owner = nullptr;
+        scanThread->ownerGone = true;
+    }
     cancelPendingUpdate();
 }
 
@@ -20,42 +87,45 @@ void PresetBrowserModel::rescan()
     const auto generation = ++latestGeneration;
     scanning = true;
 
-    pool.removeAllJobs (true, 0);
-    pool.addJob (new PresetScanJob (root, generation,
-                                    [this] (juce::uint64 g, PresetScanJob::Result result)
-                                    { deliver (g, std::move (result)); }),
-                 true);
-}
+    const std::lock_guard<std::mutex> hold (scanThread->lock);
+    scanThread->requested = generation;
+    scanThread->newest = generation;
+    if (scanThread->running)
+        return; // the running scan stops and the thread takes this one up
 
-void PresetBrowserModel::deliver (juce::uint64 generation, PresetScanJob::Result result)
-{
+    try
     {
-        const juce::ScopedLock sl (deliveryLock);
-        if (generation != latestGeneration.load())
-            return;
-        deliveredGeneration = generation;
-        deliveredRecords = std::move (result.records);
-        deliveredLeftOut = result.leftOut;
-        deliveryWaiting = true;
+        std::thread ([shared = scanThread]
+                     {
+                         ::pthread_setname_np (::pthread_self(), "Pool");
+                         ScanThread::run (shared);
+                     })
+            .detach();
+        scanThread->running = true;
     }
-    triggerAsyncUpdate();
+    catch (const std::system_error&)
+    {
+        // No thread to be had: no scan, and the browser does not wait for one.
+        scanning = false;
+    }
 }
 
 bool PresetBrowserModel::takeOverNow()
 {
-    juce::Array<PresetMetadata> records;
+    PresetScanJob::Result result;
     {
-        const juce::ScopedLock sl (deliveryLock);
+        const std::lock_guard<std::mutex> hold (scanThread->lock);
         // A delivery of a scan that was replaced after it arrived is stale too.
-        if (! deliveryWaiting || deliveredGeneration != latestGeneration.load())
+        if (! scanThread->deliveryWaiting || scanThread->deliveredGeneration != latestGeneration.load())
             return false;
-        records.swapWith (deliveredRecords);
-        leftOut = deliveredLeftOut;
-        deliveryWaiting = false;
+        std::swap (result, scanThread->delivered);
+        scanThread->deliveryWaiting = false;
     }
 
-    allRecords = std::move (records);
+    allRecords = std::move (result.records);
     filteredRecords = allRecords;
+    leftOut = result.leftOut;
+    favouritesProblem = result.favouritesProblem;
     scanning = false;
 
     if (onRecordsReady != nullptr)
@@ -164,8 +234,14 @@ juce::StringArray PresetBrowserModel::writeInfo (const juce::StringArray& paths,
     juce::StringArray problems;
     for (const auto& path : paths)
     {
-        if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File (path).existsAsFile())
-            break;
+        if (path.isEmpty() || ! juce::File::isAbsolutePath (path))
+            continue;
+        // One file gone (another program moved it) does not keep the others from being written.
+        if (! juce::File (path).existsAsFile())
+        {
+            problems.add ("\"" + juce::File (path).getFileNameWithoutExtension() + "\" was not changed: the file is no longer there.");
+            continue;
+        }
 
         if (edits.any())
             if (auto outcome = PresetFileOperations::writeInfo (juce::File (path), edits); ! outcome.ok)

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include <juce_events/juce_events.h>
 
@@ -11,13 +12,20 @@
 #include "ui/browser/PresetScanJob.h"
 
 /** The preset browser without its components: the records of the last scan and the filtered rows,
-    the scan on a one-thread pool, the favourites, and the file operations that keep the records,
+    the scan on a thread of its own, the favourites, and the file operations that keep the records,
     the favourites file and the processor's current preset in step. Message thread only, apart from
-    the scan job, which touches nothing here but the hand-over. */
+    the scan, which touches nothing here but the hand-over.
+
+    The scan thread shares only its own state with the model: going, the model tells it to stop and
+    never waits for it, since a folder on a file system that stalls can hold it for any time. It
+    then ends on its own, delivering nothing. */
 class PresetBrowserModel : private juce::AsyncUpdater
 {
 public:
-    explicit PresetBrowserModel (juce::File presetsRoot);
+    /** What one scan does; tests hand in their own to hold a scan where they want it. */
+    using Scan = std::function<PresetScanJob::Result (const juce::File& root, const PresetScanJob::ShouldStop& shouldStop)>;
+
+    explicit PresetBrowserModel (juce::File presetsRoot, Scan scan = PresetScanJob::run);
     ~PresetBrowserModel() override;
 
     const juce::File root;
@@ -62,9 +70,9 @@ public:
         nothing. */
     PresetFileOperations::Outcome rename (const juce::String& path, const juce::String& typedName);
 
-    /** Writes edited information into the files of the given paths, in order, stopping at the
-        first that no longer exists; the records of those written are read again. Returns the
-        messages of failures. */
+    /** Writes edited information into the files of the given paths, in order; one that no longer
+        exists is passed over and named among the messages. The records of those written are read
+        again. Returns the messages of failures. */
     juce::StringArray writeInfo (const juce::StringArray& paths, const PresetFileOperations::InfoEdits& edits);
 
     PresetFileOperations::Outcome moveToDeleted (const juce::String& path);
@@ -73,19 +81,16 @@ public:
     /** How many preset files the newest scan left out, and why. */
     PresetsLeftOut leftOut;
 
+    /** Why the newest scan marked no favourite although there is a favourites file; empty when it read it. */
+    juce::String favouritesProblem;
+
 private:
     void handleAsyncUpdate() override;
-    void deliver (juce::uint64 generation, PresetScanJob::Result result);
 
-    juce::ThreadPool pool{ 1 };
+    struct ScanThread;
+    const std::shared_ptr<ScanThread> scanThread;
     std::atomic<juce::uint64> latestGeneration{ 0 };
     std::atomic<bool> scanning{ false };
-
-    juce::CriticalSection deliveryLock;
-    juce::uint64 deliveredGeneration = 0;
-    juce::Array<PresetMetadata> deliveredRecords;
-    PresetsLeftOut deliveredLeftOut;
-    bool deliveryWaiting = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBrowserModel)
 };

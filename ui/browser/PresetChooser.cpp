@@ -1,5 +1,10 @@
 #include "ui/browser/PresetChooser.h"
 
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
+
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
@@ -24,20 +29,35 @@ void flipParameter (KivCore& core, const juce::String& id, bool isOnNow)
 constexpr int panelWidth = 1195, panelHeightWithKeyboard = 650, panelHeightWithoutKeyboard = 477;
 } // namespace
 
-void buildPresetMenu (juce::PopupMenu& menu,
+namespace
+{
+using FolderIds = std::set<std::pair<dev_t, ino_t>>;
+
+/** Fills the menu for one folder; false, adding nothing, when the walk was in that folder before
+    (reached again through a link), so each folder shows once however links loop. */
+bool addPresetFolder (juce::PopupMenu& menu,
                       std::map<int, juce::String>& menuPaths,
                       juce::String folder,
-                      juce::String extension,
-                      juce::String currentPresetPath,
+                      const juce::String& extension,
+                      const juce::String& currentPresetPath,
                       int& folderCount,
-                      int& itemCount)
+                      int& itemCount,
+                      FolderIds& entered)
 {
     if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
-        return;
+        return true;
     folder = juce::File::addTrailingSeparator (folder);
 
-    if (folderCount++ > 1000)
-        return;
+    if (folderCount > 1000)
+    {
+        ++folderCount;
+        return true;
+    }
+
+    struct stat info {};
+    if (::stat (folder.toRawUTF8(), &info) == 0 && ! entered.insert ({ info.st_dev, info.st_ino }).second)
+        return false;
+    ++folderCount;
 
     const juce::File dir (folder);
     for (const auto& file : listFolderEntries (dir, false))
@@ -54,11 +74,26 @@ void buildPresetMenu (juce::PopupMenu& menu,
     for (const auto& sub : listFolderEntries (dir, true))
     {
         juce::PopupMenu subMenu;
-        buildPresetMenu (subMenu, menuPaths, sub.getFullPathName(), extension, currentPresetPath, folderCount, itemCount);
+        if (! addPresetFolder (subMenu, menuPaths, sub.getFullPathName(), extension, currentPresetPath, folderCount, itemCount, entered))
+            continue;
         const auto ticked = currentPresetPath.isNotEmpty()
             && currentPresetPath.startsWith (juce::File::addTrailingSeparator (sub.getFullPathName()));
         menu.addSubMenu (sub.getFileName(), subMenu, true, juce::Image(), ticked);
     }
+    return true;
+}
+} // namespace
+
+void buildPresetMenu (juce::PopupMenu& menu,
+                      std::map<int, juce::String>& menuPaths,
+                      juce::String folder,
+                      juce::String extension,
+                      juce::String currentPresetPath,
+                      int& folderCount,
+                      int& itemCount)
+{
+    FolderIds entered;
+    addPresetFolder (menu, menuPaths, std::move (folder), extension, currentPresetPath, folderCount, itemCount, entered);
 }
 
 void handleMenuResult (int result, PresetChooser* chooser)

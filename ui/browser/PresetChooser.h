@@ -79,8 +79,9 @@ private:
 void handleMenuResult (int result, PresetChooser* chooser);
 
 /** Adds the preset files directly in folder (IDs from 100 + itemCount, natural order) and then
-    one submenu per subfolder, recursively; at most 1001 folders are read. Rows and submenus on the
-    way to the current preset are ticked. */
+    one submenu per subfolder, recursively; at most 1001 folders are read, and each only once: a
+    folder reached again through a link gets no submenu. Rows and submenus on the way to the
+    current preset are ticked. */
 void buildPresetMenu (juce::PopupMenu& menu,
                       std::map<int, juce::String>& menuPaths,
                       juce::String folder,

@@ -66,7 +66,8 @@ PresetFavourites::Lines PresetFavourites::readLines (const juce::File& root)
     if (! ProgramDocument::readBytes (path, bytes, error, (size_t) maxBytes))
     {
         file.readable = false;
-        file.problem = refusal ((error.startsWith ("larger") ? "is " : "") + error);
+        file.reason = (error.startsWith ("larger") ? "is " : "") + error;
+        file.problem = refusal (file.reason);
         return file;
     }
 

@@ -26,6 +26,7 @@ struct Lines
 {
     bool readable = true; // read whole, or missing: a change may be written
     juce::String problem; // why not, when not
+    juce::String reason;  // what is wrong with the file, as "is larger than 1 MiB"; empty when readable
 
     struct Line
     {

@@ -2,16 +2,60 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "state/DocumentWriter.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "ui/browser/PresetFileReader.h"
 
+namespace
+{
+/** Anything at all at the path, the path's own entry not followed: a link that leads nowhere
+    still takes its name. */
+bool somethingAt (const juce::File& file, struct stat* info = nullptr)
+{
+    struct stat own {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), info != nullptr ? info : &own) == 0;
+}
+
+/** The folder lists exactly this name (letter case counts). */
+bool folderHoldsName (const juce::File& file)
+{
+    DIR* dir = ::opendir (file.getParentDirectory().getFullPathName().toRawUTF8());
+    if (dir == nullptr)
+        return true; // cannot tell: count it as taken
+    const std::string wanted = file.getFileName().toStdString();
+    bool found = false;
+    while (const auto* entry = ::readdir (dir))
+        if (wanted == entry->d_name)
+        {
+            found = true;
+            break;
+        }
+    ::closedir (dir);
+    return found;
+}
+
+/** True when to names the very entry from is, under another spelling the file system takes as
+    the same (a change of letter case on a folder that ignores case). A link and the file it leads
+    to, or two hard links of one file, are two entries. */
+bool sameEntryOtherSpelling (const juce::File& from, const juce::File& to)
+{
+    struct stat a {}, b {};
+    if (! somethingAt (from, &a) || ! somethingAt (to, &b))
+        return false;
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && ! folderHoldsName (to);
+}
+} // namespace
+
 juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
 {
-    if (file == juce::File() || ! file.exists())
+    if (file == juce::File() || ! somethingAt (file))
         return file;
 
     const auto folder = file.getParentDirectory();
@@ -21,7 +65,7 @@ juce::File PresetFileOperations::uniqueSibling (const juce::File& file)
     for (int n = 0; n < maxNumberedSiblings; ++n)
     {
         const auto candidate = folder.getChildFile (stem + "_" + juce::String (n).paddedLeft ('0', 3) + extension);
-        if (! candidate.exists())
+        if (! somethingAt (candidate))
             return candidate;
     }
     return {};
@@ -50,6 +94,23 @@ juce::String PresetFileOperations::checkNewName (const juce::String& typedName)
     return {};
 }
 
+juce::String PresetFileOperations::checkNameLength (const juce::File& presetFile)
+{
+    const auto stem = presetFile.getFileNameWithoutExtension();
+    const auto extension = presetFile.getFileExtension();
+    const auto longest = stem + extension + extension + "_000.deleted";
+
+    auto nameMax = ::pathconf (presetFile.getParentDirectory().getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    if (nameMax <= 0)
+        nameMax = 255;
+
+    const auto extra = (long) (longest.getNumBytesAsUTF8() - stem.getNumBytesAsUTF8());
+    if ((long) longest.getNumBytesAsUTF8() <= nameMax)
+        return {};
+    return "A preset name can be at most " + juce::String (nameMax - extra) + " bytes long; this one has "
+           + juce::String ((int) stem.getNumBytesAsUTF8()) + ".";
+}
+
 bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const juce::File& to)
 {
     if (! from.exists() || to == juce::File())
@@ -58,11 +119,10 @@ bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const j
     const auto fromPath = from.getFullPathName().toRawUTF8();
     const auto toPath = to.getFullPathName().toRawUTF8();
 
-    if (to.exists())
+    if (somethingAt (to))
     {
-        // Only a change of letter case on a file system that ignores case names the same file.
-        if (! to.getFullPathName().equalsIgnoreCase (from.getFullPathName())
-            || to.getFileIdentifier() != from.getFileIdentifier())
+        // Only a change of letter case on a file system that ignores case names the same entry.
+        if (! to.getFullPathName().equalsIgnoreCase (from.getFullPathName()) || ! sameEntryOtherSpelling (from, to))
             return false;
         return std::rename (fromPath, toPath) == 0;
     }
@@ -74,7 +134,7 @@ bool PresetFileOperations::moveWithoutReplacing (const juce::File& from, const j
         return false;
         // A file system without the no-replace flag: the target was free a moment ago.
 #endif
-    return ! to.exists() && std::rename (fromPath, toPath) == 0;
+    return ! somethingAt (to) && std::rename (fromPath, toPath) == 0;
 }
 
 PresetFileOperations::Outcome PresetFileOperations::rename (const juce::File& preset, const juce::String& typedName)
@@ -90,10 +150,13 @@ PresetFileOperations::Outcome PresetFileOperations::rename (const juce::File& pr
     if (target.getParentDirectory() != folder)
         return Outcome::failure ("A preset can only be renamed within its folder.");
 
+    if (auto problem = checkNameLength (target); problem.isNotEmpty())
+        return Outcome::failure (problem);
+
     if (target == preset)
         return Outcome::success (target);
 
-    if (target.exists() && target.getFileIdentifier() != preset.getFileIdentifier())
+    if (somethingAt (target) && ! sameEntryOtherSpelling (preset, target))
         return Outcome::failure ("A preset named \"" + target.getFileNameWithoutExtension() + "\" already exists.");
 
     if (! moveWithoutReplacing (preset, target))
@@ -158,6 +221,12 @@ PresetFileOperations::Outcome PresetFileOperations::writeInfo (const juce::File&
     auto root = PresetFileReader::parse (preset);
     if (root == nullptr)
         return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" is no readable preset.");
+
+    // The new file would be renamed over the old one, which a writable folder allows: a preset the
+    // user took the write permission from is refused here. Checked with the file-system user's
+    // rights, where the file's link leads.
+    if (::faccessat (AT_FDCWD, preset.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" was not changed: the file is read-only.");
 
     if (edits.authorEdited)
         root->setAttribute ("author", edits.author.trim());

@@ -26,6 +26,11 @@ juce::File uniqueSibling (const juce::File& file);
 /** Why a typed preset name cannot be a file name in its folder; empty when it can. */
 juce::String checkNewName (const juce::String& typedName);
 
+/** Why a preset file of this name could not be handled whole: its deleted name (the longest the
+    browser derives, "<name><ext><ext>_000.deleted") would not fit the folder's longest file name.
+    Empty when it fits. */
+juce::String checkNameLength (const juce::File& presetFile);
+
 /** Moves a file to a free target; refuses, never replaces, when the target exists (except a
     change of letter case of the same file). */
 bool moveWithoutReplacing (const juce::File& from, const juce::File& to);
@@ -53,6 +58,6 @@ struct InfoEdits
 };
 
 /** Writes the edited fields into one preset file's root attributes; a file that is missing,
-    refused or not XML is left alone. */
+    refused, not XML or read-only for the user is left alone. */
 Outcome writeInfo (const juce::File& preset, const InfoEdits& edits);
 } // namespace PresetFileOperations

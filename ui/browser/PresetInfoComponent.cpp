@@ -1,6 +1,7 @@
 #include "ui/browser/PresetInfoComponent.h"
 
 #include "ui/browser/KivPresetListBox.h"
+#include "ui/toolkit/TypedTextFilter.h"
 
 PresetInfoComponent::PresetInfoComponent (KivPresetListBox& listBox, const juce::Font& font, float scale, juce::Button& save,
                                           juce::Component& browserComponent)
@@ -24,6 +25,7 @@ PresetInfoComponent::PresetInfoComponent (KivPresetListBox& listBox, const juce:
         editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x66121212));
         editor->setJustification (juce::Justification::topLeft);
         editor->addListener (this);
+        TypedTextFilter::attachTo (*editor);
         if (editor != &descriptionEditor)
             editor->setBorder ({});
     }

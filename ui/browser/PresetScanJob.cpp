@@ -3,26 +3,14 @@
 #include "ui/browser/PresetFavourites.h"
 #include "ui/browser/PresetScanner.h"
 
-PresetScanJob::PresetScanJob (juce::File rootToScan, juce::uint64 scanGeneration, Delivery deliveryFunction)
-    : juce::ThreadPoolJob ("preset scan"), root (std::move (rootToScan)), generation (scanGeneration),
-      deliver (std::move (deliveryFunction))
+PresetScanJob::Result PresetScanJob::run (const juce::File& root, const ShouldStop& shouldStop)
 {
-}
-
-juce::ThreadPoolJob::JobStatus PresetScanJob::runJob()
-{
-    const auto stop = [this]
-    { return shouldExit(); };
-
     Result result;
-    const auto listing = PresetScanner::listFolder (root, stop);
+    const auto listing = PresetScanner::listFolder (root, shouldStop);
     result.leftOut = listing.leftOut;
-    const auto favourites = PresetFavourites::read (root);
-    result.records = PresetScanner::scan (root, listing.files, favourites, stop);
-
-    // A scan cut short would show a partial list; the one that replaced it delivers instead.
-    if (! shouldExit())
-        deliver (generation, std::move (result));
-
-    return jobHasFinished;
+    const auto favourites = PresetFavourites::readLines (root);
+    if (! favourites.readable)
+        result.favouritesProblem = "No favourites are shown: " + PresetFavourites::fileName + " " + favourites.reason + ".";
+    result.records = PresetScanner::scan (root, listing.files, favourites.keys(), shouldStop);
+    return result;
 }

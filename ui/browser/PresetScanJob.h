@@ -7,26 +7,20 @@
 #include "state/PresetList.h"
 #include "state/PresetMetadata.h"
 
-/** One scan of a presets folder on the list's worker thread. It fills records of its own and hands
-    them over whole, tagged with its generation, so the owner can drop a scan that a newer one
-    replaced; it stops between files as soon as the pool asks it to. */
-class PresetScanJob : public juce::ThreadPoolJob
+/** One scan of a presets folder, as the browser's scan thread runs it: the files, their records
+    with the favourites marked, and what was left out. It touches nothing but the folder and what
+    it returns, and stops between folder entries and between files as soon as it is asked to. */
+namespace PresetScanJob
 {
-public:
-    struct Result
-    {
-        juce::Array<PresetMetadata> records;
-        PresetsLeftOut leftOut;
-    };
-
-    using Delivery = std::function<void (juce::uint64 generation, Result result)>;
-
-    PresetScanJob (juce::File root, juce::uint64 generation, Delivery deliver);
-
-    JobStatus runJob() override;
-
-private:
-    const juce::File root;
-    const juce::uint64 generation;
-    const Delivery deliver;
+struct Result
+{
+    juce::Array<PresetMetadata> records;
+    PresetsLeftOut leftOut;
+    juce::String favouritesProblem; // why no favourite is marked although the file is there
 };
+
+using ShouldStop = std::function<bool()>;
+
+/** A scan cut short returns what it has; its caller drops it. */
+Result run (const juce::File& root, const ShouldStop& shouldStop);
+} // namespace PresetScanJob

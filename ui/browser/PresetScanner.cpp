@@ -1,5 +1,7 @@
 #include "ui/browser/PresetScanner.h"
 
+#include <atomic>
+
 #include "processor/ParameterIds.h"
 #include "state/PresetList.h"
 #include "ui/browser/PresetFavourites.h"
@@ -7,6 +9,8 @@
 
 namespace
 {
+std::atomic<void (*)()> beforeEachFileHook{ nullptr };
+
 bool stopRequested (const PresetScanner::ShouldStop& shouldStop) { return shouldStop != nullptr && shouldStop(); }
 } // namespace
 
@@ -86,6 +90,8 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
     {
         if (stopRequested (shouldStop))
             break;
+        if (const auto hook = beforeEachFileHook.load())
+            hook();
 
         auto record = recordFromFolder (root, files.getReference (i), i);
         readFromFile (record);
@@ -93,4 +99,14 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
         records.add (std::move (record));
     }
     return records;
+}
+
+PresetScanner::ScopedBeforeEachFile::ScopedBeforeEachFile (void (*beforeEachFile)())
+{
+    beforeEachFileHook = beforeEachFile;
+}
+
+PresetScanner::ScopedBeforeEachFile::~ScopedBeforeEachFile()
+{
+    beforeEachFileHook = nullptr;
 }

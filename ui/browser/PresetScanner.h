@@ -36,4 +36,16 @@ juce::Array<PresetMetadata> scan (const juce::File& root,
                                   const juce::Array<juce::File>& files,
                                   const juce::StringArray& favourites,
                                   const ShouldStop& shouldStop = {});
+
+/** For tests: while one lives, every scan calls the function before each file it reads, on the
+    scanning thread, so that a test can hold a scan long enough to see it stop. */
+class ScopedBeforeEachFile
+{
+public:
+    explicit ScopedBeforeEachFile (void (*beforeEachFile)());
+    ~ScopedBeforeEachFile();
+
+    ScopedBeforeEachFile (const ScopedBeforeEachFile&) = delete;
+    ScopedBeforeEachFile& operator= (const ScopedBeforeEachFile&) = delete;
+};
 } // namespace PresetScanner

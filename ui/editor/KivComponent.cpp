@@ -3,6 +3,7 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/KivPropertiesBase.h"
+#include "state/StrictNumber.h"
 #include "ui/browser/PresetBrowser.h"
 
 namespace
@@ -94,8 +95,14 @@ KivComponent::~KivComponent()
 
 float KivComponent::storedScale()
 {
-    const auto stored = (float) settings.getUserSettings().getDoubleValue (settings.scaleKey, (double) settings.defaultUiScale);
-    return juce::jlimit (0.1f, 6.0f, stored);
+    // The file may have been edited or damaged. Only a number the scale setter could have stored is
+    // taken: the nearest limit of anything else would open an editor too small to use or many
+    // screens wide.
+    const auto stored = StrictNumber::wholeDouble (settings.getUserSettings().getValue (settings.scaleKey).toStdString());
+    if (! stored.has_value())
+        return settings.defaultUiScale;
+    const auto scale = (float) *stored;
+    return scale >= 0.1f && scale <= 6.0f ? scale : settings.defaultUiScale;
 }
 
 void KivComponent::resizeForKeyboard (int height)

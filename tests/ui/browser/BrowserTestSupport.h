@@ -3,8 +3,10 @@
 #include <functional>
 #include <initializer_list>
 
+#include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "support/FileWriteFaults.h"
 #include "support/MessageLoop.h"
 #include "support/TemporaryHome.h"
 
@@ -55,5 +57,35 @@ public:
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
     return MessageLoop::pumpUntil (condition, timeoutMs);
+}
+
+/** A save over a file larger than the room a full disk leaves: the file keeps every byte, and the
+    one message the save gives (save returns those it gave) names the file and the full disk. */
+inline void expectAFullDiskSaveKeepsTheFile (const juce::File& file, const juce::String& fileAsNamed,
+                                             const std::function<juce::StringArray()>& save)
+{
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_GT (before.getSize(), 4096u);
+
+    juce::StringArray messages;
+    {
+        FileSizeLimit fullDisk (4096);
+        messages = save();
+    }
+    juce::MemoryBlock after;
+    file.loadFileAsData (after);
+    EXPECT_EQ (after, before);
+    ASSERT_EQ (messages.size(), 1) << messages.joinIntoString ("\n");
+    EXPECT_TRUE (messages[0].contains (fileAsNamed)) << messages[0];
+    EXPECT_TRUE (tellsOfAFullDisk (messages[0])) << messages[0];
+}
+
+/** A stand-in for a program that opens folders: it writes the number of its arguments and the first
+    one, as "count|first", into the record file. */
+inline bool writeRecordingOpener (const juce::File& program, const juce::File& record)
+{
+    return program.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n")
+           && program.setExecutePermission (true);
 }
 } // namespace BrowserTestSupport

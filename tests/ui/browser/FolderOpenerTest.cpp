@@ -10,8 +10,7 @@ TEST (FolderOpener, HandsTheFolderOverAsOneArgumentWithoutAShell)
     PresetFolder folder;
     const auto record = folder.file ("received.txt");
     const auto opener = folder.file ("opener.sh");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n"));
-    ASSERT_TRUE (opener.setExecutePermission (true));
+    ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (opener, record));
 
     // A shell that saw this path would expand the variable and the command, end the command at the
     // semicolon, and split at the spaces; the opener gets it as its one argument, as it is.

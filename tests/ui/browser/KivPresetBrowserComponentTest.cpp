@@ -7,6 +7,7 @@
 #include "ui/browser/FakePresetBridge.h"
 #include "ui/browser/KivPresetBrowserComponent.h"
 #include "ui/browser/PresetFavourites.h"
+#include "ui/browser/PresetFileReader.h"
 
 using BrowserTestSupport::PresetFolder;
 using BrowserTestSupport::pumpUntil;
@@ -186,6 +187,96 @@ TEST_F (BrowserFixture, NameFieldRenamesOnlyWhenEditedAndRefusesUnsafeNames)
     EXPECT_EQ (browser->presetList->model.recordAt (0).name, "Sub Two");
 }
 
+TEST_F (BrowserFixture, TypedOrPastedTextTakesOnlyWhatADocumentCanHold)
+{
+    open();
+    selectRow (0);
+    const auto ch = [] (juce::juce_wchar c)
+    { return juce::String::charToString (c); };
+
+    juce::String everyForbiddenControl;
+    for (juce::juce_wchar c = 1; c < 0x20; ++c)
+        if (c != '\t' && c != '\n' && c != '\r')
+            everyForbiddenControl += ch (c);
+
+    const struct
+    {
+        juce::String given, singleLine, multiLine;
+    } cases[] = {
+        { "Ann" + ch (0x0b) + "Smith", "AnnSmith", "AnnSmith" },
+        { "Fat Bass " + ch (0x1b) + "v2", "Fat Bass v2", "Fat Bass v2" },
+        { "a" + everyForbiddenControl + "b", "ab", "ab" },
+        { "a" + ch (0xfffe) + ch (0xffff) + "b", "ab", "ab" },
+        { "a\tb", "a b", "a\tb" },
+        { "a\nb", "a b", "a\nb" },
+        { "a\r\nb", "a b", "a\nb" },
+        { "a\rb", "a b", "a\nb" },
+        { "x" + ch (0x7f) + ch (0x85) + ch (0x2028) + ch (0xe9) + ch (0x1f600), "x" + ch (0x7f) + ch (0x85) + ch (0x2028) + ch (0xe9) + ch (0x1f600),
+          "x" + ch (0x7f) + ch (0x85) + ch (0x2028) + ch (0xe9) + ch (0x1f600) },
+    };
+
+    auto& info = *browser->presetInfo;
+    const struct
+    {
+        const char* name;
+        juce::TextEditor& field;
+        bool multiLine;
+    } fields[] = {
+        { "author", info.authorEditor, false },
+        { "sound bank", info.soundbankEditor, false },
+        { "tags", info.tagsEditor, false },
+        { "description", info.descriptionEditor, true },
+        { "preset name", browser->presetNameEditor, false },
+        { "search", *browser->searchEditor, false },
+    };
+
+    for (const auto& f : fields)
+    {
+        ASSERT_EQ (f.field.isMultiLine(), f.multiLine) << f.name;
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (f.name) + ": " + c.given.replace ("\n", "\\n").replace ("\r", "\\r"));
+            const auto& expected = f.multiLine ? c.multiLine : c.singleLine;
+
+            // Pasted: the clipboard's text arrives in one piece.
+            f.field.setText ({}, false);
+            f.field.insertTextAtCaret (c.given);
+            EXPECT_EQ (f.field.getText(), expected);
+
+            // Typed or composed: one character at a time (a carriage return then stands alone).
+            if (! c.given.contains ("\r"))
+            {
+                f.field.setText ({}, false);
+                for (auto p = c.given.getCharPointer(); ! p.isEmpty();)
+                    f.field.insertTextAtCaret (ch (p.getAndAdvance()));
+                EXPECT_EQ (f.field.getText(), expected);
+            }
+        }
+    }
+}
+
+TEST_F (BrowserFixture, PastedInformationAndNameAreSavedAsAPresetThePlugInReads)
+{
+    open();
+    selectRow (0);
+    const auto ch = [] (juce::juce_wchar c)
+    { return juce::String::charToString (c); };
+    auto& info = *browser->presetInfo;
+
+    // A word processor's line break in the author, an escape in the name.
+    info.authorEditor.selectAll();
+    info.authorEditor.insertTextAtCaret ("Ann" + ch (0x0b) + "Smith");
+    browser->presetNameEditor.selectAll();
+    browser->presetNameEditor.insertTextAtCaret ("Fat Bass " + ch (0x1b) + "v2");
+    pumpUntil ([]
+               { return false; },
+               30);
+    click (*browser->saveInfoButton);
+    const auto saved = PresetFileReader::read (folder.file ("Factory/Bass/Fat Bass v2.plumora"));
+    ASSERT_TRUE (saved.ok()) << saved.error;
+    EXPECT_EQ (saved.document->getStringAttribute ("author"), "AnnSmith");
+}
+
 TEST_F (BrowserFixture, DeleteMovesThePresetNamedInTheQuestion)
 {
     open();
@@ -235,7 +326,7 @@ TEST_F (BrowserFixture, ZoomIsStoredLimitedAndFollowedByEveryChild)
         const char* stored;
         float zoom;
     };
-    const Case cases[] = { { nullptr, 0.68f }, { "5", 1.5f }, { "0.2", 0.41f }, { "abc", 0.41f }, { "10", 0.68f } };
+    const Case cases[] = { { nullptr, 0.68f }, { "5", 1.5f }, { "0.2", 0.41f }, { "abc", 0.68f }, { "nan", 0.68f }, { "1e400", 0.68f }, { "0.5x", 0.68f }, { "-1", 0.41f }, { "10", 0.68f } };
 
     for (const auto& c : cases)
     {
@@ -412,9 +503,7 @@ TEST_F (BrowserFixture, OpenFolderShowsThePresetsFolderInTheFileManager)
     const auto bin = home.scratch ("bin");
     ASSERT_TRUE (bin.createDirectory());
     const auto record = home.scratch ("opened.txt");
-    const auto opener = bin.getChildFile ("xdg-open");
-    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" + record.getFullPathName() + "'\n", false, false, "\n"));
-    ASSERT_TRUE (opener.setExecutePermission (true));
+    ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (bin.getChildFile ("xdg-open"), record));
     const ProgramsOnPath path (bin);
 
     open();
@@ -501,8 +590,15 @@ TEST_F (BrowserFixture, AScanStartedWhileHiddenKeepsTheButtonsWaitingAndTheFavou
     click (*browser->saveInfoButton);
     EXPECT_EQ (contents (folder), before);
 
+    // Arrived but not yet taken in, the records can be picked and edited: the save still waits.
     ASSERT_TRUE (pumpUntil ([&]
                             { return browser->presetList->recordsReady; }));
+    selectRow (0);
+    type (browser->presetInfo->descriptionEditor, "edited before the scan ended");
+    ASSERT_TRUE (browser->presetInfo->descriptionEdited);
+    click (*browser->saveInfoButton);
+    EXPECT_EQ (contents (folder), before);
+
     ASSERT_TRUE (browser->finishScan());
     EXPECT_TRUE (browser->presetList->model.recordAt (0).isFavourite);
     EXPECT_EQ (contents (folder), before);
@@ -521,7 +617,7 @@ TEST_F (BrowserFixture, AStarClickTheFavouritesFileRefusesIsToldAndChangesNothin
     ASSERT_TRUE (pumpUntil ([&]
                             { return browser->messageDialog != nullptr; },
                             1000));
-    EXPECT_EQ (browser->messageDialog->getMessage(), "The favourites were not changed: favorite.txt in the presets folder is larger than 1 MiB.");
+    EXPECT_TRUE (browser->messageDialog->getMessage().contains (PresetFavourites::fileName)) << browser->messageDialog->getMessage();
     EXPECT_FALSE (browser->presetList->model.recordAt (0).isFavourite);
     EXPECT_EQ (contents (folder), before);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <future>
@@ -11,6 +12,7 @@
 #include "ui/browser/OddPresetFilesTest.h"
 #include "ui/browser/PresetBrowserModel.h"
 #include "ui/browser/PresetFavourites.h"
+#include "ui/browser/PresetScanner.h"
 
 using BrowserTestSupport::pumpUntil;
 
@@ -70,12 +72,23 @@ TEST (OddPresetFiles, PipesStallNoScanAndTheBrowserModelGoesAtOnce)
     EXPECT_FALSE (namesOf (model->allRecords).contains ("Pipe"));
     EXPECT_EQ (model->leftOut.notRegularFiles, 1);
 
-    // Gone in the middle of the next scan, as when the editor closes: the scan stops at once.
+    // Gone in the middle of the next scan, as when the editor closes: the scan stops at once. Each
+    // file is held long enough that a scan which ran on to the end would take seconds.
+    static std::atomic<int> filesRead;
+    filesRead = 0;
+    const PresetScanner::ScopedBeforeEachFile slowDisk ([]
+                                                        {
+                                                            ++filesRead;
+                                                            juce::Thread::sleep (10);
+                                                        });
     model->rescan();
-    juce::Thread::sleep (5);
+    ASSERT_TRUE (pumpUntil ([&]
+                            { return filesRead > 0; },
+                            10000));
     const auto start = Clock::now();
     model.reset();
     EXPECT_LT (secondsSince (start), 1.0);
+    EXPECT_LT (filesRead.load(), 20) << "the scan read on after it was told to stop";
     EXPECT_FALSE (unblocker.hadToFree());
     EXPECT_EQ (place.snapshot(), before);
 }
@@ -118,7 +131,7 @@ TEST (OddPresetFiles, ACopyReadsOnlyARegularFileUpToTheCap)
         const FileSizeLimit full (16 * 1024);
         const auto outcome = PresetFileOperations::copy (place.presets().getChildFile ("Large.plumora"));
         EXPECT_FALSE (outcome.ok);
-        EXPECT_TRUE (outcome.message.startsWith ("The preset could not be copied: ")) << outcome.message;
+        EXPECT_TRUE (outcome.message.startsWith ("The preset could not be copied: ") && tellsOfAFullDisk (outcome.message)) << outcome.message;
     }
     EXPECT_EQ (place.snapshot(), withLarge);
     std::remove ((place.presetsPath() + "/Large.plumora").c_str());

@@ -137,7 +137,10 @@ TEST (PresetBrowserSnapshot, FilesLeftOutAreToldUnderTheList)
     EXPECT_EQ (fb.rows(), rows);
 
     const auto& note = fb.browser->leftOutNote;
-    EXPECT_EQ (note.getText(), "2 preset files were left out: 1 with a name that is not UTF-8, 1 that is not a regular file.");
+    const auto& leftOut = fb.browser->presetList->model.leftOut;
+    EXPECT_EQ (leftOut.namesNotUtf8, 1);
+    EXPECT_EQ (leftOut.notRegularFiles, 1);
+    EXPECT_EQ (note.getText(), KivPresetBrowserComponent::leftOutText (leftOut));
     EXPECT_TRUE (note.isVisible());
     EXPECT_EQ (note.getY(), fb.browser->presetList->getBottom());
     EXPECT_LE (note.getBottom(), fb.browser->reloadButton.getY() + 1);
@@ -164,6 +167,7 @@ TEST (PresetBrowserSnapshot, LeftOutTextNamesEachReason)
         { 0, 0, "" },
         { 1, 0, "1 preset file was left out: 1 with a name that is not UTF-8." },
         { 0, 1, "1 preset file was left out: 1 that is not a regular file." },
+        { 1, 1, "2 preset files were left out: 1 with a name that is not UTF-8, 1 that is not a regular file." },
         { 3, 2, "5 preset files were left out: 3 with names that are not UTF-8, 2 that are not regular files." },
     };
     for (const auto& c : cases)

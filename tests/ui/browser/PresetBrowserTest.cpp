@@ -188,21 +188,14 @@ TEST_F (BridgeFixture, ASaveOnAFullDiskKeepsTheOldFileAndSaysWhy)
     const auto target = folder.file ("Pad.plumora");
     bridge.completeSave (target);
     ASSERT_TRUE (target.existsAsFile());
-    juce::MemoryBlock before;
-    target.loadFileAsData (before);
-    ASSERT_GT (before.getSize(), 4096u);
     bridge.setCurrentPresetName ("Before");
 
     answer = true; // replace it
-    {
-        FileSizeLimit fullDisk (4096);
-        bridge.completeSave (target);
-    }
-    juce::MemoryBlock after;
-    target.loadFileAsData (after);
-    EXPECT_EQ (after, before);
-    ASSERT_EQ (messages.size(), 1);
-    EXPECT_TRUE (messages[0].contains (target.getFullPathName()) && messages[0].containsIgnoreCase ("too large")) << messages[0];
+    BrowserTestSupport::expectAFullDiskSaveKeepsTheFile (target, target.getFullPathName(), [&]
+                                                         {
+                                                             bridge.completeSave (target);
+                                                             return messages;
+                                                         });
     EXPECT_EQ (bridge.getCurrentPresetName(), "Before");
 }
 
@@ -214,10 +207,13 @@ TEST_F (BridgeFixture, ASaveThroughALinkChangesTheFileItLeadsTo)
     const auto link = folder.file ("Pad.plumora");
     ASSERT_TRUE (real.createSymbolicLink (link, false));
 
-    core.getParams().programName.set ("Linked");
+    // Bytes no save would write, so that only a save through the link can change them.
+    ASSERT_TRUE (real.replaceWithText ("not written by a save"));
     answer = true;
     bridge.completeSave (link);
     EXPECT_TRUE (link.isSymbolicLink());
+    const auto saved = juce::parseXML (real);
+    ASSERT_NE (saved, nullptr) << real.loadFileAsString();
     EXPECT_TRUE (real.loadFileAsString().contains ("Pad")) << real.loadFileAsString();
     EXPECT_EQ (bridge.getCurrentPresetPath(), link.getFullPathName());
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");

@@ -245,22 +245,14 @@ TEST_F (ChooserFixture, SavedDefaultIsTheOneThatLoadsAtStartUp)
 TEST_F (ChooserFixture, SaveAsDefaultOnAFullDiskKeepsTheOldDefaultAndSaysWhy)
 {
     const auto target = juce::File (core->getPresetsDirectory()).getChildFile ("Default.plumora");
-    juce::MemoryBlock before;
-    ASSERT_TRUE (target.loadFileAsData (before));
-    ASSERT_GT (before.getSize(), 4096u);
-
     juce::StringArray messages;
     chooser->getPresetBrowser().prompts.tell = [&] (const juce::String& m) { messages.add (m); };
-    {
-        FileSizeLimit fullDisk (4096);
-        chooser->performMenuItem (PresetChooser::saveAsDefault);
-    }
-
-    juce::MemoryBlock after;
-    target.loadFileAsData (after);
-    EXPECT_EQ (after, before);
-    ASSERT_EQ (messages.size(), 1);
-    EXPECT_TRUE (messages[0].contains ("default preset") && messages[0].containsIgnoreCase ("too large")) << messages[0];
+    BrowserTestSupport::expectAFullDiskSaveKeepsTheFile (target, target.getFullPathName(), [&]
+                                                         {
+                                                             chooser->performMenuItem (PresetChooser::saveAsDefault);
+                                                             return messages;
+                                                         });
+    EXPECT_TRUE (messages[0].contains ("default preset")) << messages[0];
 }
 
 TEST_F (ChooserFixture, PresetRowsLoadThroughTheCheckedReaderAndDismissalChangesNothing)

@@ -139,21 +139,13 @@ TEST (PresetFileOperations, InfoSaveOnAFullDiskKeepsThePresetAndSaysWhy)
         padding << "<program programname=\"P" << i << "\"/>";
     const auto file = folder.addText ("x.plumora", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<kiv version=\"8\" author=\"Ann\"><programs>"
                                                        + padding + "</programs></kiv>\r\n");
-    juce::MemoryBlock before;
-    file.loadFileAsData (before);
-    ASSERT_GT (before.getSize(), 4096u);
-
     ops::InfoEdits edits;
     edits.descriptionEdited = true;
     edits.description = "dark";
-    ops::Outcome outcome = ops::Outcome::success (file);
-    {
-        FileSizeLimit fullDisk (4096);
-        outcome = ops::writeInfo (file, edits);
-    }
-    EXPECT_FALSE (outcome.ok);
-    EXPECT_TRUE (outcome.message.containsIgnoreCase ("too large")) << outcome.message;
-    juce::MemoryBlock after;
-    file.loadFileAsData (after);
-    EXPECT_EQ (after, before);
+    BrowserTestSupport::expectAFullDiskSaveKeepsTheFile (file, "\"x\"", [&]
+                                                         {
+                                                             const auto outcome = ops::writeInfo (file, edits);
+                                                             EXPECT_FALSE (outcome.ok);
+                                                             return juce::StringArray (outcome.message);
+                                                         });
 }

@@ -70,8 +70,8 @@ TEST_F (KivComponentTest, StoredScaleAndKeyboardAreRestoredAndTheScaleStoredBack
         float scale;
     } cases[] = {
         { 1.5, true, 1792, 975, 1.5f },
-        { 10.0, false, 7170, 2862, 6.0f },
-        { 0.01, false, 119, 47, 0.1f },
+        { 6.0, false, 7170, 2862, 6.0f },
+        { 0.1, false, 119, 47, 0.1f },
         { 0.5, true, 597, 325, 0.5f },
     };
 
@@ -95,6 +95,48 @@ TEST_F (KivComponentTest, StoredScaleAndKeyboardAreRestoredAndTheScaleStoredBack
         editor.reset();
         auto again = open();
         EXPECT_EQ (again->getWidth(), c.width) << c.stored;
+    }
+}
+
+TEST_F (KivComponentTest, AStoredScaleThatIsNoNumberInRangeOpensAtTheDefaultSize)
+{
+    const struct
+    {
+        const char* stored;
+        float scale;
+    } cases[] = {
+        { "nan", 1.0f },
+        { "abc", 1.0f },
+        { "-5", 1.0f },
+        { "inf", 1.0f },
+        { "-inf", 1.0f },
+        { "", 1.0f },
+        { "1e400", 1.0f },
+        { "0", 1.0f },
+        { "7", 1.0f },
+        { "0.09", 1.0f },
+        { "6.01", 1.0f },
+        { "1.5abc", 1.0f },
+        { "0x2", 1.0f },
+        { " 2", 2.0f },
+        { "+0.5", 0.5f },
+        { "6", 6.0f },
+        { "0.1", 0.1f },
+    };
+
+    settings().setValue (ParameterIds::keyboardvisible, false);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("\"") + c.stored + "\"");
+        settings().setValue ("scale", c.stored);
+        auto editor = open();
+        EXPECT_EQ (editor->getWidth(), (int) (1195.0f * c.scale));
+        EXPECT_EQ (editor->getHeight(), (int) (477.0f * c.scale));
+        EXPECT_FLOAT_EQ (panelScale (*editor), c.scale);
+
+        // The size the editor opened at is what it stores back, in place of the bad text.
+        editor->timerCallback();
+        EXPECT_NEAR (settings().getDoubleValue ("scale"), c.scale, 1.0e-3);
     }
 }
 
@@ -158,8 +200,13 @@ TEST_F (KivComponentTest, OpeningTakesInAnotherInstancesSettingsAndAFailedSaveIs
     FileSizeLimit fullDisk (16);
     click (button);
     click (button);
-    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return ! messages.isEmpty(); }, 5000));
-    MessageLoop::pumpUntil ([] { return false; }, 2 * KivComponent::settingsCheckMilliseconds + 200);
+    EXPECT_TRUE (MessageLoop::pumpUntil ([&] { return ! messages.isEmpty(); }, 5 * KivComponent::settingsCheckMilliseconds));
+
+    // Later checks, after yet another failed save, tell nothing new.
+    click (button);
+    editor->timerCallback();
+    editor->showSettingsSaveProblem();
+    editor->showSettingsSaveProblem();
     ASSERT_EQ (messages.size(), 1);
     EXPECT_TRUE (messages[0].contains (home.settingsFile().getFullPathName())) << messages[0];
 }
@@ -332,20 +379,30 @@ TEST_F (KivComponentTest, PopUpsArePlacedAndShownByTheirButtonsInBothArrangement
                 return hit != nullptr && (hit == popUp || popUp->isParentOf (hit));
             };
 
-            clickOnPanel (keys::mpeSettingsKey);
-            EXPECT_TRUE (shownOnPanel (mpeSettings));
-            EXPECT_TRUE (inFront (mpeSettings));
-            clickOnPanel (keys::mpeSettingsKey);
-            EXPECT_FALSE (shownOnPanel (mpeSettings));
-
-            clickOnPanel (keys::voiceTuningKey);
-            EXPECT_TRUE (shownOnPanel (calibration));
-            EXPECT_TRUE (inFront (calibration));
-            clickOnPanel (keys::voiceTuningKey);
-            EXPECT_FALSE (shownOnPanel (calibration));
-
-            clickOnPanel (keys::fileIconKey);
-            EXPECT_TRUE (shownOnPanel (browser));
-            EXPECT_TRUE (inFront (browser));
+            // The browser covers the whole panel, its file icon too: it is closed by its own button.
+            const struct
+            {
+                juce::String key;
+                juce::Component* popUp;
+                bool secondClickHides;
+            } buttons[] = {
+                { keys::mpeSettingsKey, mpeSettings, true },
+                { keys::voiceTuningKey, calibration, true },
+                { keys::fileIconKey, browser, false },
+            };
+            for (const auto& b : buttons)
+            {
+                SCOPED_TRACE (b.key.toStdString());
+                clickOnPanel (b.key);
+                EXPECT_TRUE (shownOnPanel (b.popUp));
+                EXPECT_TRUE (inFront (b.popUp));
+                EXPECT_EQ (panel.getIndexOfChildComponent (b.popUp), panel.getNumChildComponents() - 1) << "on top";
+                if (b.secondClickHides)
+                {
+                    clickOnPanel (b.key);
+                    EXPECT_EQ (b.popUp->getParentComponent(), nullptr);
+                }
+            }
+            EXPECT_FALSE (calibration->isVisible()) << "the dialog hides itself as well";
         }
 }

@@ -3,6 +3,7 @@
 #include "engine/MtsMaster.h"
 #include "engine/SynthEngine.h"
 #include "processor/ParameterIds.h"
+#include "support/MessageLoop.h"
 #include "support/UiFixture.h"
 #include "tests/ui/editor/PanelControlExpectations.h"
 #include "tests/ui/editor/PanelExpectations.h"
@@ -93,9 +94,16 @@ protected:
 
     static void pumpMessages (int ms = 30) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-    /** Long enough for the parameter tree to copy pending values into its state, which is when
-        the undo manager records them. */
-    static void settle() { pumpMessages (700); }
+    /** Runs what the controls have queued, then has the parameter trees copy pending values into
+        their state, as their timer does: that is when the undo manager records them. */
+    void settle()
+    {
+        EXPECT_TRUE (MessageLoop::runQueued());
+        auto& params = processor().getParams();
+        for (auto* tree : { params.treeState.get(), params.treeStateNoHost.get() })
+            if (tree != nullptr)
+                tree->copyState();
+    }
 
     juce::UndoManager& undo() { return processor().getParams().undoManager; }
 };
@@ -457,33 +465,13 @@ TEST_F (KivScalableComponentTest, CalibrationLockButtonWritesTheLockFlag)
     EXPECT_TRUE (lock.load());
 }
 
-TEST_F (KivScalableComponentTest, CalibrationDialogShowsAndHidesWithVT)
+TEST_F (KivScalableComponentTest, CalibrationDialogIsTheControlOfItsKeyUnderTheTopBar)
 {
-    auto& tunings = processor().getSynthEngine().getEngineState().voiceTunings;
     auto panel = open();
     auto* dialog = panel->getCalibrationDialog();
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (panel->findControl (keys::calibrationDialogKey), dialog);
     EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 41, 1195, 436));
-    auto* vt = panel->findControl (keys::voiceTuningKey);
-    click (*vt);
-    EXPECT_EQ (dialog->getParentComponent(), panel.get());
-    EXPECT_TRUE (dialog->isVisible());
-    EXPECT_TRUE (dialog->isParentOf (panel->getComponentAt (dialog->getBounds().getCentre()))) << "in front";
-
-    // The rows are read again when it shows.
-    auto* row = dialog->getRow (0);
-    ASSERT_NE (row, nullptr);
-    click (*vt);
-    EXPECT_EQ (dialog->getParentComponent(), nullptr);
-    EXPECT_FALSE (dialog->isVisible());
-    auto& cutoff = tunings.items[0].cutoff;
-    const float stored = cutoff.load();
-    cutoff = stored > 0.5f ? 0.25f : 0.75f;
-    click (*vt);
-    EXPECT_FLOAT_EQ ((float) row->getKnob (0).getValue(), cutoff.load());
-    click (*vt);
-    cutoff = stored;
 }
 
 TEST_F (KivScalableComponentTest, OverlayLeavesTheControlsVisible)

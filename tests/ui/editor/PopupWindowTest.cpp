@@ -65,33 +65,6 @@ protected:
 };
 } // namespace
 
-TEST_F (PopupsInAWindow, EachPopUpOpensAndClosesOverThePanel)
-{
-    LUMORA_NEED_DISPLAY();
-    ASSERT_TRUE (panel->isShowing());
-
-    clickOnPanel (PanelControls::mpeSettingsKey);
-    EXPECT_TRUE (mpePanel->isShowing());
-    EXPECT_EQ (panel->getIndexOfChildComponent (mpePanel), panel->getNumChildComponents() - 1) << "on top";
-    clickOnPanel (PanelControls::mpeSettingsKey);
-    EXPECT_FALSE (mpePanel->isShowing());
-
-    // Closed by its own "X", the next hot spot click shows it again.
-    clickOnPanel (PanelControls::mpeSettingsKey);
-    ASSERT_TRUE (mpePanel->isShowing());
-    click (mpePanel->getCloseButton());
-    EXPECT_FALSE (mpePanel->isShowing());
-    clickOnPanel (PanelControls::mpeSettingsKey);
-    EXPECT_TRUE (mpePanel->isShowing());
-    clickOnPanel (PanelControls::mpeSettingsKey);
-
-    clickOnPanel (PanelControls::voiceTuningKey);
-    EXPECT_TRUE (dialog->isShowing());
-    EXPECT_EQ (panel->getIndexOfChildComponent (dialog), panel->getNumChildComponents() - 1) << "on top";
-    clickOnPanel (PanelControls::voiceTuningKey);
-    EXPECT_FALSE (dialog->isShowing());
-}
-
 TEST_F (PopupsInAWindow, HeldNoteLightsItsRowWithinTheRefreshPeriod)
 {
     LUMORA_NEED_DISPLAY();

@@ -199,8 +199,9 @@ TEST_F (CalibrationDialog, RowsFollowTheSetsAndLightWhileTheirVoicesPlay)
     EXPECT_TRUE (dialog.getRow (4)->isHighlighted());
 }
 
-TEST_F (CalibrationDialog, VTShowsAndHidesItOnThePanelAndOkClosesIt)
+TEST_F (CalibrationDialog, OkClosesItOnThePanelAndEachShowingReadsTheSetsAgain)
 {
+    // How "VT" shows and hides it, with the panel's other pop-ups, is checked with the editor.
     KivScalableComponent frontPanel (processor(), nullptr);
     frontPanel.setSize (1195, 650);
     auto& shown = *frontPanel.getCalibrationDialog();
@@ -208,24 +209,24 @@ TEST_F (CalibrationDialog, VTShowsAndHidesItOnThePanelAndOkClosesIt)
 
     sets().items[0].setDetune (0.7f);
     click (vt);
-    EXPECT_TRUE (shown.isShownOnPanel());
-    EXPECT_TRUE (shown.isVisible());
+    ASSERT_TRUE (shown.isShownOnPanel());
     EXPECT_NEAR (shown.getRow (0)->getKnob (1).getValue(), 0.7, 1.0e-6) << "opening shows the sets as they are";
-    click (vt);
-    EXPECT_FALSE (shown.isShownOnPanel());
-    EXPECT_EQ (frontPanel.getIndexOfChildComponent (&shown), -1);
 
     // "OK" closes it and leaves "VT" lit: the next "VT" click only turns "VT" off, the one after shows it.
-    click (vt);
-    ASSERT_TRUE (shown.isShownOnPanel());
     click (shown.getOkButton());
     EXPECT_FALSE (shown.isShownOnPanel());
+    EXPECT_EQ (frontPanel.getIndexOfChildComponent (&shown), -1);
     EXPECT_TRUE (vt.getToggleState());
     click (vt);
     EXPECT_FALSE (shown.isShownOnPanel());
     EXPECT_FALSE (vt.getToggleState());
+
+    // A set changed while it was closed shows as it is now.
+    auto& cutoff = sets().items[0].cutoff;
+    cutoff = cutoff.load() > 0.5f ? 0.25f : 0.75f;
     click (vt);
     EXPECT_TRUE (shown.isShownOnPanel());
+    EXPECT_FLOAT_EQ ((float) shown.getRow (0)->getKnob (0).getValue(), cutoff.load());
 }
 
 TEST_F (CalibrationDialog, PaintsRowsLabelsAndCaptions)
