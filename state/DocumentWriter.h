@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstddef>
-
 #include <juce_core/juce_core.h>
 
 #include "state/ProgramDocument.h"

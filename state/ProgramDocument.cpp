@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <expat.h>
