@@ -3,11 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/TuningTable.h"
-#include "engine/VoiceTuningList.h"
-#include "processor/AudioProcessorDummy.h"
-#include "processor/MpeSettings.h"
-#include "processor/Params.h"
+#include "ProgramParts.h"
+#include "state/DocumentWriter.h"
 #include "state/ProgramDocument.h"
 #include "state/ProgramXml.h"
 
@@ -16,18 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
 namespace
 {
-struct Parts
-{
-    AudioProcessorDummy owner;
-    Params params{ owner };
-    TuningTable tuning{ juce::File() };
-    VoiceTuningList voiceTunings;
-    MpeSettings mpeSettings;
-
-    ProgramState state() { return { params, tuning, voiceTunings, mpeSettings, false, nullptr }; }
-};
-
-Parts* parts = nullptr;
+ProgramParts* parts = nullptr;
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -35,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // Never shut down: the process ends with the run, and JUCE's shutdown at exit would race the
     // destruction of its own statics.
     juce::initialiseJuce_GUI();
-    parts = new Parts();
+    parts = new ProgramParts();
     return 0;
 }
 
@@ -52,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         if (! std::isfinite (pitch))
             std::abort();
 
-    const auto written = ProgramXml::write (state, {}).toString();
+    const auto written = DocumentWriter::textOf (ProgramXml::write (state, {}));
     if (! ProgramDocument::parseProgram (written).ok())
         std::abort();
     return 0;

@@ -13,6 +13,7 @@
 #include "processor/ParameterIds.h"
 #include "processor/SystemMidiOutputPorts.h"
 #include "state/DefaultPreset.h"
+#include "state/DocumentWriter.h"
 #include "state/FactoryBank.h"
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
@@ -591,7 +592,7 @@ void KivCore::restoreStateXml (const juce::XmlElement* root, const juce::String&
 
 void KivCore::getStateInformation (juce::MemoryBlock& destData)
 {
-    copyXmlToBinary (createStateXml ({}), destData);
+    destData = DocumentWriter::hostStateOf (createStateXml ({}));
 }
 
 void KivCore::setStateInformation (const void* data, int sizeInBytes)

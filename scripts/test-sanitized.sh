@@ -12,7 +12,7 @@ jobs=$(nproc)
 cmake -S . -B build-sanitize-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON \
     -DLUMORA_BUILD_BENCHMARKS=OFF -DLUMORA_BUILD_HOST_TESTS=OFF
-cmake --build build-sanitize-clang -j "$jobs" --target lumora_tests HostStateFuzzer ProgramDocumentFuzzer TuningFileFuzzer
+cmake --build build-sanitize-clang -j "$jobs" --target lumora_tests HostStateFuzzer ProgramDocumentFuzzer ProgramRoundTripFuzzer TuningFileFuzzer
 
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "state/DocumentWriter.h"
 #include "state/FolderLock.h"
 #include "state/PresetList.h"
 #include "state/ProgramDocument.h"
@@ -137,7 +138,7 @@ juce::String settingsText (const juce::StringPairArray& values)
         else
             e->setAttribute ("val", value);
     }
-    return document.toString();
+    return DocumentWriter::textOf (document);
 }
 
 /** The live values with this instance's own changes (what differs from the values last read or
@@ -363,7 +364,7 @@ bool KivPropertiesBase::synchronise (bool write)
             storedValues = onDisk;
         if (write && (! (result == onDisk) || ! settingsFile.existsAsFile()))
         {
-            const auto written = SafeFileWriter::replaceFile (settingsFile, settingsText (result));
+            const auto written = DocumentWriter::replaceFile (settingsFile, settingsText (result));
             if (written.wasOk())
                 storedValues = result;
             else
@@ -523,18 +524,18 @@ void KivPropertiesBase::unpackFactoryPresets()
         if (target == juce::File())
             continue;
 
-        const auto text = entry->toString();
+        const auto text = DocumentWriter::textOf (*entry);
         target.getParentDirectory().createDirectory();
         if (target.exists())
         {
             // Whatever is already there stays: it may be the user's edit of this very preset. Only
             // a cut-off copy of this very entry, what an interrupted earlier write left, is redone.
             if (isCutOffCopy (target, text))
-                complete = SafeFileWriter::replaceFile (target, text).wasOk() && complete;
+                complete = DocumentWriter::replaceFile (target, text).wasOk() && complete;
             continue;
         }
 
-        const auto written = SafeFileWriter::createNewFile (target, text.toRawUTF8(), text.getNumBytesAsUTF8());
+        const auto written = DocumentWriter::createNewFile (target, text);
         complete = (written.wasOk() || target.exists()) && complete;
     }
 
@@ -592,5 +593,5 @@ void KivPropertiesBase::exportFactoryBank()
     }
 
     if (homeRefusal.isEmpty())
-        SafeFileWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs.toString());
+        DocumentWriter::replaceFile (settingsFolder().getChildFile (productName + " factory bank.xml"), programs);
 }

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include <expat.h>
@@ -142,6 +145,49 @@ ProgramDocument::Reading refused (const juce::String& why)
     return { nullptr, why, {} };
 }
 
+bool startsWithAt (const char* text, size_t size, size_t at, const char* literal) noexcept
+{
+    const auto length = std::strlen (literal);
+    return size - at >= length && std::memcmp (text + at, literal, length) == 0;
+}
+
+int digitValue (char c, bool hex) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (hex && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (hex && c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/** The character named by a numeric reference ("&#11;", "&#xB;") at the position and where the
+    reference ends; nothing when there is none, or it names no Unicode character at all (that one
+    the parser refuses as it always did). */
+std::optional<std::pair<juce::uint32, size_t>> numericReferenceAt (const char* text, size_t size, size_t at) noexcept
+{
+    auto i = at + 2; // past "&#"
+    const bool hex = i < size && text[i] == 'x';
+    if (hex)
+        ++i;
+
+    juce::uint32 value = 0;
+    const auto firstDigit = i;
+    for (; i < size; ++i)
+    {
+        const auto digit = digitValue (text[i], hex);
+        if (digit < 0)
+            break;
+        value = value * (hex ? 16u : 10u) + (juce::uint32) digit;
+        if (value > 0x10ffff)
+            return std::nullopt;
+    }
+    if (i == firstDigit || i == size || text[i] != ';')
+        return std::nullopt;
+    return std::pair { value, i + 1 };
+}
+
 juce::String sizeText (size_t bytes)
 {
     return juce::String ((juce::int64) bytes / (1024 * 1024)) + " MiB";
@@ -155,9 +201,15 @@ ProgramDocument::Reading ProgramDocument::parseXml (const void* data, size_t siz
     if (data == nullptr || size == 0)
         return refused ("empty");
 
-    const auto* text = static_cast<const char*> (data);
+    auto* text = static_cast<const char*> (data);
     if (const auto bad = Utf8Text::firstInvalidByte (text, size); bad != size)
         return refused ("not UTF-8 text (byte " + juce::String ((juce::int64) bad) + ")");
+
+    // What this product's earlier builds wrote (a name with a vertical tab in it) still reads, the
+    // character as a writer today treats it; anything else the parser refuses stays refused.
+    const auto rewritten = withForbiddenReferencesReplaced (text, size);
+    text = rewritten.data();
+    size = rewritten.size();
 
     // The encoding is fixed here; a declaration inside the document cannot change how its bytes are read.
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
@@ -174,6 +226,51 @@ ProgramDocument::Reading ProgramDocument::parseXml (const void* data, size_t siz
                         + juce::String::fromUTF8 (XML_ErrorString (XML_GetErrorCode (parser.get()))) + ")");
 
     return { std::move (builder.root), {}, juce::String::fromUTF8 (text, static_cast<int> (size)) };
+}
+
+std::string ProgramDocument::withForbiddenReferencesReplaced (const char* text, size_t size)
+{
+    const auto standInReference = "&#" + std::to_string ((int) standIn) + ";";
+
+    std::string result;
+    result.reserve (size);
+    size_t i = 0;
+    while (i < size)
+    {
+        if (text[i] == '<')
+        {
+            const auto skipTo = [&] (const char* opening, const char* closing) -> size_t
+            {
+                if (! startsWithAt (text, size, i, opening))
+                    return 0;
+                const std::string_view rest (text + i, size - i);
+                const auto found = rest.find (closing, std::strlen (opening));
+                return found == std::string_view::npos ? rest.size() : found + std::strlen (closing);
+            };
+            auto length = skipTo ("<!--", "-->");
+            if (length == 0)
+                length = skipTo ("<![CDATA[", "]]>");
+            if (length == 0)
+                length = skipTo ("<?", "?>");
+            if (length != 0)
+            {
+                result.append (text + i, length);
+                i += length;
+                continue;
+            }
+        }
+        else if (text[i] == '&' && i + 1 < size && text[i + 1] == '#')
+        {
+            if (const auto reference = numericReferenceAt (text, size, i); reference && ! Utf8Text::isXmlCharacter ((juce::juce_wchar) reference->first))
+            {
+                result += standInReference;
+                i = reference->second;
+                continue;
+            }
+        }
+        result += text[i++];
+    }
+    return result;
 }
 
 bool ProgramDocument::isProgram (const juce::XmlElement& root)

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <type_traits>
 
 #include <juce_core/juce_core.h>
@@ -67,4 +68,12 @@ public:
     static juce::MemoryBlock wrapAsHostState (const void* data, size_t size);
 
     static bool isProgram (const juce::XmlElement& root);
+
+    /** What stands in for a character XML 1.0 forbids, wherever a document is written or read. */
+    static constexpr juce::juce_wchar standIn = 0xfffd;
+
+    /** The text with every character reference to a character XML 1.0 forbids (JUCE's writer makes
+        "&#11;" of a vertical tab) made a reference to the stand-in. References inside comments,
+        CDATA sections and processing instructions are text, and stay as they are. */
+    static std::string withForbiddenReferencesReplaced (const char* text, size_t size);
 };

@@ -171,3 +171,42 @@ TEST (ProgramDocument, OnlyARegularFileIsReadAndNothingElseBlocks)
     }
     folder.deleteRecursively();
 }
+
+TEST (ProgramDocument, ReferencesToForbiddenCharactersEarlierBuildsWroteReadAsTheStandIn)
+{
+    // As JUCE's writer put a vertical tab, SOH, U+FFFF and an escape in a saved song or preset.
+    const std::string document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                                 "<kiv version=\"8\" author=\"Line&#11;Break\" description=\"a&#1;b&#65535;c&#x1B;d\">"
+                                 "<programs><program programname=\"Fat Bass &#27; v2\"/></programs>"
+                                 "<note>x&#11;y<!-- &#11; --><![CDATA[&#1;]]><?keep &#1;?></note></kiv>";
+    const auto reading = parse (document);
+    ASSERT_TRUE (reading.ok()) << reading.error;
+    const juce::String standIn = juce::String::charToString (0xfffd);
+    EXPECT_EQ (reading.document->getStringAttribute ("author"), "Line" + standIn + "Break");
+    EXPECT_EQ (reading.document->getStringAttribute ("description"), "a" + standIn + "b" + standIn + "c" + standIn + "d");
+    EXPECT_EQ (reading.document->getChildByName ("programs")->getChildByName ("program")->getStringAttribute ("programname"),
+               "Fat Bass " + standIn + " v2");
+    // Inside a CDATA section a reference is text.
+    EXPECT_EQ (reading.document->getChildByName ("note")->getAllSubText(), "x" + standIn + "y&#1;");
+
+    // The same in a host's state block.
+    const auto block = ProgramDocument::wrapAsHostState (document.data(), document.size());
+    const auto state = ProgramDocument::parseHostState (block.getData(), block.getSize());
+    ASSERT_TRUE (state.ok()) << state.error;
+    EXPECT_EQ (state.document->getStringAttribute ("author"), "Line" + standIn + "Break");
+
+    // Everything else stays refused: the characters themselves, and references that name no character.
+    const std::pair<const char*, std::string> refused[] = {
+        { "a raw vertical tab", "<kiv author=\"a\x0b" "b\"/>" },
+        { "a raw SOH in text", "<kiv>a\x01</kiv>" },
+        { "beyond U+10FFFF", "<kiv author=\"&#x110000;\"/>" },
+        { "no digits", "<kiv author=\"&#;\"/>" },
+        { "no hex digits", "<kiv author=\"&#x;\"/>" },
+        { "unterminated", "<kiv author=\"&#11\"/>" },
+        { "not a number", "<kiv author=\"&#1a;\"/>" },
+        { "upper-case X", "<kiv author=\"&#X1;\"/>" },
+        { "in an element name", "<kiv &#11;=\"1\"/>" },
+    };
+    for (const auto& [label, bytes] : refused)
+        EXPECT_FALSE (parse (bytes).ok()) << label;
+}

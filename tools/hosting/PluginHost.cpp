@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "state/DocumentWriter.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 
@@ -298,8 +299,7 @@ bool deliverProgramDocument (juce::AudioPluginInstance& plugin, const void* docu
         // base64 inside its state document.
         juce::XmlElement state ("VST3PluginState");
         state.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
-        juce::MemoryBlock wrapped;
-        juce::AudioProcessor::copyXmlToBinary (state, wrapped);
+        const auto wrapped = DocumentWriter::hostStateOf (state);
         plugin.setStateInformation (wrapped.getData(), (int) wrapped.getSize());
     }
     else if (isVst2 (plugin))

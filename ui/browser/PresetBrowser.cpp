@@ -3,7 +3,7 @@
 #include "engine/SynthEngine.h"
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
-#include "state/SafeFileWriter.h"
+#include "state/DocumentWriter.h"
 #include "state/TuningFileImport.h"
 #include "ui/browser/PresetFileOperations.h"
 #include "ui/browser/PresetFileReader.h"
@@ -137,7 +137,7 @@ bool PresetBrowser::writePreset (const juce::File& target)
     const auto name = target.getFileNameWithoutExtension();
     const auto document = core.createStateXml (name);
 
-    if (const auto written = SafeFileWriter::replaceFile (target, document.toString(), "\r\n"); written.failed())
+    if (const auto written = DocumentWriter::replaceFile (target, document, "\r\n"); written.failed())
     {
         // createStateXml renamed the program; a preset that was not written keeps its old name.
         setCurrentPresetName (previousName);

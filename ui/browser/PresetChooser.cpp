@@ -9,8 +9,8 @@
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/DefaultPreset.h"
+#include "state/DocumentWriter.h"
 #include "state/PresetList.h"
-#include "state/SafeFileWriter.h"
 #include "ui/toolkit/KivFonts.h"
 
 namespace
@@ -187,7 +187,7 @@ void PresetChooser::performMenuItem (int id)
         {
             const auto target = DefaultPreset::saveTarget (juce::File (properties.getPresetsDirectory()), properties.presetExtension);
             const auto document = core.createStateXml ({});
-            const auto written = SafeFileWriter::replaceFile (target, document.toString(), "\r\n");
+            const auto written = DocumentWriter::replaceFile (target, document, "\r\n");
             if (written.failed() && presetBrowser->prompts.tell != nullptr)
                 presetBrowser->prompts.tell ("The default preset could not be written to \"" + target.getFullPathName() + "\": "
                                              + written.getErrorMessage() + ".");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "state/DocumentWriter.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
 #include "ui/browser/PresetFileReader.h"
@@ -236,7 +237,7 @@ PresetFileOperations::Outcome PresetFileOperations::writeInfo (const juce::File&
     if (edits.descriptionEdited)
         root->setAttribute ("description", edits.description.trim());
 
-    if (const auto written = SafeFileWriter::replaceFile (preset, root->toString()); written.failed())
+    if (const auto written = DocumentWriter::replaceFile (preset, *root); written.failed())
         return Outcome::failure ("\"" + preset.getFileNameWithoutExtension() + "\" could not be written: " + written.getErrorMessage() + ".");
     return Outcome::success (preset);
 }
