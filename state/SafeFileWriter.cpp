@@ -267,8 +267,6 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
             return juce::Result::fail ("a folder is in the way");
         if (! S_ISREG (existing.st_mode))
             return juce::Result::fail ("something other than a file is in the way");
-        if (! mayReplace)
-            return juce::Result::fail ("a file of that name is already there");
         replacing = true;
         mode = existing.st_mode & 07777;
     }
