@@ -268,6 +268,11 @@ void KivCore::applyHostPosition()
 //==============================================================================
 void KivCore::dispatch (const juce::MidiMessageMetadata& event, bool deferred)
 {
+    // A reset asked for before this event (a program load, a voice-count change, an earlier event
+    // of this sample) is carried out before it: left to the render step, it would take a note
+    // starting here with it.
+    synthEngine->getVoiceManager().resetIfRequested();
+
     // Longer messages (system exclusive) drive nothing here; skipping them keeps the copy allocation-free.
     if (event.numBytes <= 0 || event.numBytes > 3)
         return;

@@ -267,6 +267,17 @@ TEST_F (PresetSelectionTest, EveryFactoryPresetPlaysChordsBelowFullScale)
         for (const auto& file : presetList())
         {
             SCOPED_TRACE (file.getRelativePathFrom (root));
+
+            if (rate == 44100.0)
+            {
+                // A note on the very first sample of a freshly loaded program, in an instance of its
+                // own so no other program's tail can be what is heard.
+                auto fresh = makeCoreInThisHome();
+                ASSERT_TRUE (loadPresetFile (file, *fresh)) << fresh->getLastLoadError();
+                const auto first = render (*fresh, { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) } }, step, 512, rate);
+                EXPECT_GT (first.peak(), 0.001f) << "a note at sample 0 is heard";
+            }
+
             ASSERT_TRUE (loadPresetFile (file, *core)) << core->getLastLoadError();
             core->releaseResources();
 
