@@ -175,7 +175,13 @@ TEST (PresetBrowserModel, AScanOfAClosedModelReadsNothingOnceTheProcessExits)
                                        std::exit (0);
                                    });
     ASSERT_GT (child, 0);
-    EXPECT_EQ (waitForChild (child), 0) << "3: the scan read on; -1: it ended by a signal (a sanitizer's report)";
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << (WIFEXITED (status) ? "exit code " + std::to_string (WEXITSTATUS (status)) + " (3: the scan read on)"
+                               : "ended by signal " + std::to_string (WTERMSIG (status)));
 }
 
 TEST (PresetBrowserModel, RenameMovesRecordsAndFavouritesOnlyOnSuccess)

@@ -104,7 +104,11 @@ void expectStrictXml (const char* bytes, size_t size, const juce::String& what)
         const auto c = std::strtoul (text.c_str() + at + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
         const bool allowed = c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
                              || (c >= 0x10000 && c <= 0x10ffff);
-        EXPECT_TRUE (allowed) << what << ": " << text.substr (at, 10);
+        if (! allowed)
+        {
+            ADD_FAILURE() << what << " holds a reference to a character XML forbids: " << text.substr (at, 10);
+            return;
+        }
     }
 }
 
