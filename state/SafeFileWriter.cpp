@@ -177,15 +177,23 @@ int createTemporary (const std::string& prefix, std::string& path)
     return -1;
 }
 
-/** ".<target>.XXXXXX", the temporary name the writer gives a file for target (cut to 64 bytes). */
+/** ".<target>.lumora-write.XXXXXX", the temporary name the writer gives a file for target (cut to
+    64 bytes). Only this writer puts the word in a name, so only its files are taken for its own:
+    a user's ".Lead.plumora.backup" or another program's file in flight never are. */
+constexpr char temporaryMark[] = ".lumora-write.";
+constexpr size_t markLength = sizeof (temporaryMark) - 1;
+
 bool isTemporaryName (const std::string& name, std::string& target)
 {
-    if (name.size() < suffixLength + 3 || name.front() != '.' || name[name.size() - suffixLength - 1] != '.')
+    if (name.size() < markLength + suffixLength + 2 || name.front() != '.')
+        return false;
+    const auto markAt = name.size() - suffixLength - markLength;
+    if (name.compare (markAt, markLength, temporaryMark) != 0)
         return false;
     for (size_t i = name.size() - suffixLength; i < name.size(); ++i)
         if (std::strchr (suffixCharacters, name[i]) == nullptr || name[i] == 0)
             return false;
-    target = name.substr (1, name.size() - suffixLength - 2);
+    target = name.substr (1, markAt - 1);
     return true;
 }
 
@@ -279,7 +287,7 @@ juce::Result write (const juce::File& target, const void* data, size_t size, boo
         name.resize (64);
     std::string temporary;
     Descriptor file;
-    file.fd = createTemporary (folder + "/." + name + ".", temporary);
+    file.fd = createTemporary (folder + "/." + name + temporaryMark, temporary);
     if (file.fd < 0)
         return failed ("the folder does not take a new file", errno);
 

@@ -124,8 +124,10 @@ TEST_F (SettingsAcrossProcesses, ALockAnotherProcessHoldsForThreeSecondsIsWaited
     auto settings = make();
     const auto folder = temp.settingsFile().getParentDirectory().getFullPathName().toStdString();
 
-    int locked[2];
+    // The holder says so just before it lets go; a save that returns without that word did not wait.
+    int locked[2], lettingGo[2];
     ASSERT_EQ (::pipe (locked), 0);
+    ASSERT_EQ (::pipe2 (lettingGo, O_NONBLOCK), 0);
     const auto holder = startChild ([&]
                                     {
                                         const int fd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY);
@@ -135,17 +137,23 @@ TEST_F (SettingsAcrossProcesses, ALockAnotherProcessHoldsForThreeSecondsIsWaited
                                         if (::write (locked[1], &byte, 1) != 1)
                                             return 1;
                                         ::sleep (3);
+                                        if (::write (lettingGo[1], &byte, 1) != 1)
+                                            return 1;
                                         return 0; // the lock goes with the process
                                     });
     ASSERT_GT (holder, 0);
     ::close (locked[1]);
+    ::close (lettingGo[1]);
     char byte = 0;
     ASSERT_EQ (::read (locked[0], &byte, 1), 1);
     ::close (locked[0]);
 
     settings->setValue ("tuningDirectory", "/waited/");
     EXPECT_TRUE (settings->getLastSaveError().isEmpty()) << settings->getLastSaveError();
+    EXPECT_EQ (::read (lettingGo[0], &byte, 1), 1) << "the save returned while the other process held the lock";
+    ::close (lettingGo[0]);
     EXPECT_EQ (waitForChild (holder), 0);
+    EXPECT_TRUE (temp.settingsFile().loadFileAsString().contains ("/waited/"));
     EXPECT_EQ (make()->getValue ("tuningDirectory", {}), "/waited/");
 }
 
@@ -158,15 +166,22 @@ TEST (FolderLock, AWaitThatRunsOutSaysSoAndTheNextOneIsShortUntilTheLockIsHadAga
     // Another open description of the folder holds it, as another process would.
     const int holder = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+    // Each wait lasts its limit: the first its own, the next the short one (bounds wide enough for
+    // a loaded machine; the lock's waits are the behaviour here).
+    const auto msOfWait = [&] (int limitMs, const juce::String& failure)
     {
-        const FolderLock first (folder, 100);
-        EXPECT_FALSE (first.isHeld());
-        EXPECT_EQ (first.getFailure(), "has been locked by another program for over 100 ms");
-    }
-    {
-        const FolderLock second (folder, 2000);
-        EXPECT_EQ (second.getFailure(), "has been locked by another program for over 250 ms");
-    }
+        const auto start = std::chrono::steady_clock::now();
+        const FolderLock lock (folder, limitMs);
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - start).count();
+        EXPECT_FALSE (lock.isHeld());
+        EXPECT_EQ (lock.getFailure(), failure);
+        return waited;
+    };
+    const auto first = msOfWait (100, "has been locked by another program for over 100 ms");
+    EXPECT_GE (first, 100);
+    const auto second = msOfWait (4000, "has been locked by another program for over 250 ms");
+    EXPECT_GE (second, 250);
+    EXPECT_LT (second, 2500);
     ::close (holder);
 
     {
@@ -195,11 +210,11 @@ TEST_F (SettingsAcrossProcesses, UnderUmask077TheSettingsAndTheUnpackedPresetsAr
 
 namespace
 {
-/** The writer's temporary files for a target: ".<name>.XXXXXX" beside it. */
+/** The writer's temporary files for a target: ".<name>.lumora-write.XXXXXX" beside it. */
 juce::StringArray temporariesOf (const juce::File& target)
 {
     juce::StringArray names;
-    const auto prefix = "." + target.getFileName() + ".";
+    const auto prefix = "." + target.getFileName() + ".lumora-write.";
     for (const auto& entry : juce::RangedDirectoryIterator (target.getParentDirectory(), false, "*", juce::File::findFiles))
     {
         const auto name = entry.getFile().getFileName();
@@ -267,20 +282,37 @@ TEST_F (SettingsAcrossProcesses, AStartRemovesWhatKilledWritersLeftAndKeepsALive
     ASSERT_GT (live, 0);
     const auto liveTemporary = temporariesOf (liveTarget);
 
-    // Names like the writer's that are not its own files stay.
-    const juce::File lookAlikes[] = { presets.getChildFile (".notes.txt.abcdef"), presets.getChildFile (".Fat.plumora.abc"),
-                                      temp.settingsFile().getSiblingFile (".other.xml.ABCDEF") };
-    for (const auto& file : lookAlikes)
+    // Only what the writer marks as its own goes: a user's copies, another program's file in
+    // flight (written without a lock), an earlier build's unmarked temporary, and anything reached
+    // through a link stay.
+    const auto outside = temp.scratch ("outside");
+    ASSERT_TRUE (outside.getChildFile ("Bank").createDirectory());
+    const auto outsideLeftover = outside.getChildFile ("Bank/.Far.plumora.lumora-write.ABCDEF");
+    const auto outsideFile = outside.getChildFile ("Lead.plumora");
+    ASSERT_TRUE (outsideLeftover.replaceWithText ("far") && outsideFile.replaceWithText ("far"));
+    ASSERT_TRUE (outside.getChildFile ("Bank").createSymbolicLink (presets.getChildFile ("Linked"), true));
+    ASSERT_TRUE (outsideFile.createSymbolicLink (presets.getChildFile (".Lead.plumora.lumora-write.AbCd12"), true));
+
+    const juce::String longName (std::string (64, 'L'));
+    const juce::File kept[] = { presets.getChildFile (".Lead.plumora.backup"), presets.getChildFile (".favorite.txt.before"),
+                                presets.getChildFile ("Bank A/.Pad.plumora.copy01"), presets.getChildFile (".Synced.plumora.a1B2c3"),
+                                presets.getChildFile ("." + longName + ".backup"), presets.getChildFile (".Fat.plumora.ABCDEF"),
+                                presets.getChildFile (".notes.txt.lumora-write.abcdef"), temp.settingsFile().getSiblingFile (".other.xml.ABCDEF"),
+                                temp.settingsFile().getSiblingFile ("." + temp.settingsFile().getFileName() + ".AbCdEf") };
+    for (const auto& file : kept)
         ASSERT_TRUE (file.replaceWithText ("mine"));
-    ASSERT_TRUE (presets.getChildFile (".Folder.plumora.ABCDEF").createDirectory());
+    ASSERT_TRUE (presets.getChildFile (".Folder.plumora.lumora-write.ABCDEF").createDirectory());
 
     make(); // the next start
     for (const auto& target : killedTargets)
         EXPECT_TRUE (temporariesOf (target).isEmpty()) << target.getFullPathName();
     EXPECT_EQ (temporariesOf (liveTarget).joinIntoString ("|"), liveTemporary.joinIntoString ("|")); // its writer still runs
-    for (const auto& file : lookAlikes)
-        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
-    EXPECT_TRUE (presets.getChildFile (".Folder.plumora.ABCDEF").isDirectory());
+    for (const auto& file : kept)
+        EXPECT_EQ (file.loadFileAsString(), "mine") << file.getFullPathName();
+    EXPECT_TRUE (presets.getChildFile (".Folder.plumora.lumora-write.ABCDEF").isDirectory());
+    EXPECT_TRUE (presets.getChildFile (".Lead.plumora.lumora-write.AbCd12").isSymbolicLink());
+    EXPECT_EQ (outsideFile.loadFileAsString(), "far");
+    EXPECT_EQ (outsideLeftover.loadFileAsString(), "far");
 
     ::kill (live, SIGKILL);
     waitForChild (live);

@@ -25,7 +25,7 @@ public:
     /** What one scan does; tests hand in their own to hold a scan where they want it. */
     using Scan = std::function<PresetScanJob::Result (const juce::File& root, const PresetScanJob::ShouldStop& shouldStop)>;
 
-    explicit PresetBrowserModel (juce::File presetsRoot, Scan scan = PresetScanJob::run);
+    explicit PresetBrowserModel (juce::File presetsRoot, Scan scan = PresetScanJob::withOwnNames());
     ~PresetBrowserModel() override;
 
     const juce::File root;

@@ -10,9 +10,9 @@
 
 namespace
 {
-juce::String refusal (const juce::String& why)
+juce::String refusal (const juce::String& why, const juce::String& name = PresetFavourites::fileName)
 {
-    return "The favourites were not changed: " + PresetFavourites::fileName + " in the presets folder " + why + ".";
+    return "The favourites were not changed: " + name + " in the presets folder " + why + ".";
 }
 
 /** Another process may change the file at the same time (a host that runs each instance in a
@@ -69,10 +69,11 @@ juce::StringArray PresetFavourites::Lines::keys() const
     return result;
 }
 
-PresetFavourites::Lines PresetFavourites::readLines (const juce::File& root)
+PresetFavourites::Lines PresetFavourites::readLines (const juce::File& root) { return readFile (root.getChildFile (fileName)); }
+
+PresetFavourites::Lines PresetFavourites::readFile (const juce::File& path)
 {
     Lines file;
-    const auto path = root.getChildFile (fileName);
     if (! path.exists() && ! path.isSymbolicLink())
         return file;
 
@@ -82,7 +83,7 @@ PresetFavourites::Lines PresetFavourites::readLines (const juce::File& root)
     {
         file.readable = false;
         file.reason = (error.startsWith ("larger") ? "is " : "") + error;
-        file.problem = refusal (file.reason);
+        file.problem = refusal (file.reason, path.getFileName());
         return file;
     }
 

@@ -40,6 +40,10 @@ struct Lines
 
 Lines readLines (const juce::File& root);
 
+/** As readLines, for the favourites file itself; touches no static object (the scan thread may
+    outlive them). */
+Lines readFile (const juce::File& file);
+
 /** The keys of the root's favourites file; none when it is missing or cannot be read. */
 juce::StringArray read (const juce::File& root);
 

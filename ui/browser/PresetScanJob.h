@@ -21,6 +21,19 @@ struct Result
 
 using ShouldStop = std::function<bool()>;
 
-/** A scan cut short returns what it has; its caller drops it. */
+/** The names a scan looks for, its own copies: a scan may outlive the process's static objects
+    (a host that quits while a scan of a large folder runs on). */
+struct Names
+{
+    juce::String presetExtension, favouritesFile;
+};
+
+/** A scan cut short returns what it has; its caller drops it. A scan told to stop reads nothing more. */
+Result run (const juce::File& root, const Names& names, const ShouldStop& shouldStop);
+
+/** As above, with the product's names. */
 Result run (const juce::File& root, const ShouldStop& shouldStop);
+
+/** A scan that holds copies of the product's names, made now. */
+std::function<Result (const juce::File& root, const ShouldStop& shouldStop)> withOwnNames();
 } // namespace PresetScanJob

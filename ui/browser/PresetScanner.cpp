@@ -91,7 +91,11 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
         if (stopRequested (shouldStop))
             break;
         if (const auto hook = beforeEachFileHook.load())
+        {
             hook();
+            if (stopRequested (shouldStop))
+                break;
+        }
 
         auto record = recordFromFolder (root, files.getReference (i), i);
         readFromFile (record);

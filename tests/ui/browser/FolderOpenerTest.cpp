@@ -30,6 +30,24 @@ TEST (FolderOpener, HandsTheFolderOverAsOneArgumentWithoutAShell)
     EXPECT_FALSE (folderOpener.open (folder.file ("missing")));
 }
 
+namespace
+{
+/** Sets the process's SIGCHLD disposition for the scope, as a host may, and restores it. */
+struct ScopedChildSignal
+{
+    explicit ScopedChildSignal (void (*handler) (int))
+    {
+        struct sigaction wanted {};
+        wanted.sa_handler = handler;
+        ::sigemptyset (&wanted.sa_mask);
+        ::sigaction (SIGCHLD, &wanted, &previous);
+    }
+    ~ScopedChildSignal() { ::sigaction (SIGCHLD, &previous, nullptr); }
+
+    struct sigaction previous {};
+};
+} // namespace
+
 TEST (FolderOpener, LeavesNoChildProcessBehind)
 {
     PresetFolder folder;
@@ -38,20 +56,27 @@ TEST (FolderOpener, LeavesNoChildProcessBehind)
     ASSERT_TRUE (BrowserTestSupport::writeRecordingOpener (opener, folder.file ("received.txt"), record));
     const auto zombiesBefore = zombieChildren();
 
-    FolderOpener folderOpener (opener.getFullPathName());
-    for (int use = 0; use < 2; ++use)
+    // A host that ignores SIGCHLD has its children reaped by the system: a wait for one finds none.
+    for (const auto disposition : { SIG_DFL, SIG_IGN })
     {
-        record.deleteFile();
-        ASSERT_TRUE (folderOpener.open (folder.root));
-        ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
-                                                    { return record.loadFileAsString().trim().getIntValue() > 0; }));
-        const auto openerPid = (pid_t) record.loadFileAsString().trim().getIntValue();
-        ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
-                                                    { return hasEnded (openerPid); }));
+        SCOPED_TRACE (disposition == SIG_IGN ? "SIGCHLD ignored" : "SIGCHLD default");
+        const ScopedChildSignal host (disposition);
+        FolderOpener folderOpener (opener.getFullPathName());
+        for (int use = 0; use < 2; ++use)
+        {
+            record.deleteFile();
+            ASSERT_TRUE (folderOpener.open (folder.root));
+            ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
+                                                        { return record.loadFileAsString().trim().getIntValue() > 0; }));
+            const auto openerPid = (pid_t) record.loadFileAsString().trim().getIntValue();
+            ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&]
+                                                        { return hasEnded (openerPid); }));
+            EXPECT_EQ (zombieChildren(), zombiesBefore);
+        }
+
+        // A program that cannot be started is told.
+        EXPECT_FALSE (FolderOpener (folder.file ("no such opener").getFullPathName()).open (folder.root));
+        EXPECT_FALSE (FolderOpener (folder.file ("received.txt").getFullPathName()).open (folder.root)); // not executable
         EXPECT_EQ (zombieChildren(), zombiesBefore);
     }
-
-    // A program that cannot be started is told.
-    EXPECT_FALSE (FolderOpener (folder.file ("no such opener").getFullPathName()).open (folder.root));
-    EXPECT_EQ (zombieChildren(), zombiesBefore);
 }

@@ -88,7 +88,12 @@ TEST (OddPresetFiles, PipesStallNoScanAndTheBrowserModelGoesAtOnce)
     const auto start = Clock::now();
     model.reset();
     EXPECT_LT (secondsSince (start), 1.0);
-    EXPECT_LT (filesRead.load(), 20) << "the scan read on after it was told to stop";
+    const auto readWhenGone = filesRead.load();
+
+    // A scan that ignored the stop would come to dozens of files in this time; one told to stop
+    // finishes at most the file it was at.
+    juce::Thread::sleep (500);
+    EXPECT_LE (filesRead.load(), readWhenGone + 1) << "the scan read on after it was told to stop";
     EXPECT_FALSE (unblocker.hadToFree());
     EXPECT_EQ (place.snapshot(), before);
 }

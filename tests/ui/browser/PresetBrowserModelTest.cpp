@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
+
+#include <sys/inotify.h>
+
+#include "support/ProcessFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/PresetBrowserModel.h"
 #include "ui/browser/PresetFavourites.h"
+#include "ui/browser/PresetScanner.h"
 
 using BrowserTestSupport::PresetFolder;
 using BrowserTestSupport::pumpUntil;
@@ -112,6 +119,69 @@ TEST (PresetBrowserModel, DestroyedOrLeftAloneMidScanWithoutFault)
                             { return ! model.isScanning(); },
                             60000));
     EXPECT_EQ (model.allRecords.size(), 1500);
+}
+
+namespace
+{
+// A scan held before its first file until the process's exit has destroyed every static object.
+std::atomic<bool> releaseAfterExit{ false }, scanHeld{ false }, scanReleased{ false };
+int openedInFolder = -1;
+
+void holdScan()
+{
+    scanHeld = true;
+    while (! scanReleased)
+        ::usleep (1000);
+}
+
+/** Runs after the static objects' destructors: lets the held scan go on, gives it time, and ends
+    the process with 0 when it opened nothing in the folder, 3 when it did. */
+__attribute__ ((destructor)) void letTheScanGoOnAfterExit()
+{
+    if (! releaseAfterExit)
+        return;
+    scanReleased = true;
+    ::usleep (300 * 1000);
+    alignas (inotify_event) char events[4096];
+    ::_exit (::read (openedInFolder, events, sizeof (events)) > 0 ? 3 : 0);
+}
+} // namespace
+
+TEST (PresetBrowserModel, AScanOfAClosedModelReadsNothingOnceTheProcessExits)
+{
+    PresetFolder folder;
+    for (int i = 0; i < 20; ++i)
+        folder.add ("P" + juce::String (i) + ".plumora");
+    folder.addText ("favorite.txt", " P0");
+
+    // A host that quits right after its editor closed, while the scan of its presets still runs.
+    const auto child = startChild ([&]
+                                   {
+                                       const PresetScanner::ScopedBeforeEachFile slowDisk (holdScan);
+                                       auto model = std::make_unique<PresetBrowserModel> (folder.root);
+                                       model->rescan();
+                                       for (int waited = 0; ! scanHeld; ++waited)
+                                           if (waited > 10000)
+                                               return 5;
+                                           else
+                                               ::usleep (1000);
+                                       openedInFolder = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+                                       if (::inotify_add_watch (openedInFolder, folder.root.getFullPathName().toRawUTF8(),
+                                                                IN_OPEN | IN_ACCESS)
+                                           < 0)
+                                           return 4;
+                                       model.reset();
+                                       releaseAfterExit = true;
+                                       std::exit (0);
+                                   });
+    ASSERT_GT (child, 0);
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
+        << (WIFEXITED (status) ? "exit code " + std::to_string (WEXITSTATUS (status)) + " (3: the scan read on)"
+                               : "ended by signal " + std::to_string (WTERMSIG (status)));
 }
 
 TEST (PresetBrowserModel, RenameMovesRecordsAndFavouritesOnlyOnSuccess)

@@ -4,6 +4,9 @@
 
 #include <array>
 #include <map>
+#include <memory>
+
+#include <expat.h>
 
 #include "engine/SynthEngine.h"
 #include "engine/TuningTable.h"
@@ -85,6 +88,46 @@ void expectPreset (const juce::File& file, const juce::String& programName, cons
     EXPECT_EQ (reading.document->getStringAttribute ("description"), description);
 }
 
+/** The bytes as a strict standard XML reader sees them: it takes them whole, and no reference
+    names a character XML forbids (the product's own reader would turn one into U+FFFD). */
+void expectStrictXml (const char* bytes, size_t size, const juce::String& what)
+{
+    const std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype (&XML_ParserFree)> parser (XML_ParserCreate (nullptr), XML_ParserFree);
+    ASSERT_NE (parser, nullptr);
+    EXPECT_EQ (XML_Parse (parser.get(), bytes, (int) size, XML_TRUE), XML_STATUS_OK)
+        << what << ": " << XML_ErrorString (XML_GetErrorCode (parser.get())) << " at line " << XML_GetCurrentLineNumber (parser.get());
+
+    const std::string text (bytes, size);
+    for (auto at = text.find ("&#"); at != std::string::npos; at = text.find ("&#", at + 2))
+    {
+        const bool hex = at + 2 < text.size() && (text[at + 2] == 'x' || text[at + 2] == 'X');
+        const auto c = std::strtoul (text.c_str() + at + (hex ? 3 : 2), nullptr, hex ? 16 : 10);
+        const bool allowed = c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+                             || (c >= 0x10000 && c <= 0x10ffff);
+        if (! allowed)
+        {
+            ADD_FAILURE() << what << " holds a reference to a character XML forbids: " << text.substr (at, 10);
+            return;
+        }
+    }
+}
+
+void expectStrictXml (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
+    expectStrictXml (static_cast<const char*> (bytes.getData()), bytes.getSize(), file.getFullPathName());
+}
+
+/** The document inside a host's state block: after the marker and its length. */
+void expectStrictXml (const juce::MemoryBlock& state)
+{
+    ASSERT_GT (state.getSize(), 8u);
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto length = std::min<size_t> (juce::ByteOrder::littleEndianInt (bytes + 4), state.getSize() - 8);
+    expectStrictXml (bytes + 8, length, "host state");
+}
+
 void setMetadata (KivCore& core, const juce::String& text)
 {
     auto metadata = core.getParams().currentPresetMetadata.get();
@@ -144,6 +187,7 @@ TEST (WrittenDocumentsReadBack, EveryWriterTakesEveryAwkwardText)
         setMetadata (core, text);
         juce::MemoryBlock state;
         core.getStateInformation (state);
+        expectStrictXml (state);
         restored.getParams().currentPresetPath.set ({}); // a restore keeps a path it already has
         restored.setStateInformation (state.getData(), (int) state.getSize());
         EXPECT_TRUE (restored.lastStateRestoreSucceeded()) << restored.getLastLoadError();
@@ -156,12 +200,14 @@ TEST (WrittenDocumentsReadBack, EveryWriterTakesEveryAwkwardText)
         const auto target = saved.getChildFile (name + ".plumora");
         browser.completeSave (target);
         expectPreset (target, readBack (name), expected);
+        expectStrictXml (target);
 
         // Save as Default.
         core.getParams().programName.set (text);
         setMetadata (core, text);
         chooser.performMenuItem (PresetChooser::saveAsDefault);
         expectPreset (presets.getChildFile ("Default.plumora"), expected, expected);
+        expectStrictXml (presets.getChildFile ("Default.plumora"));
 
         // Information save.
         PresetFileOperations::InfoEdits edits;
@@ -169,6 +215,7 @@ TEST (WrittenDocumentsReadBack, EveryWriterTakesEveryAwkwardText)
         edits.author = edits.soundbank = edits.tags = edits.description = text;
         const auto outcome = PresetFileOperations::writeInfo (informed, edits);
         EXPECT_TRUE (outcome.ok) << outcome.message;
+        expectStrictXml (informed);
         if (const auto reading = ProgramDocument::readFile (informed); reading.ok())
         {
             EXPECT_EQ (reading.document->getStringAttribute ("author"), readBack (text.trim()));
@@ -188,6 +235,7 @@ TEST (WrittenDocumentsReadBack, EveryWriterTakesEveryAwkwardText)
         EXPECT_EQ (settings.getValue (ParameterIds::tuningDirectory, {}), readBack (path));
         EXPECT_EQ (settings.getValue ("keptSetting", {}), "kept");
         EXPECT_FALSE (home.settingsFile().withFileExtension ("refused").exists());
+        expectStrictXml (home.settingsFile());
 
         // Favourites are lines of UTF-8, not XML: a key comes back as it was, unless it breaks a line.
         const auto key = "Bank Lead " + text;
@@ -205,6 +253,7 @@ TEST (WrittenDocumentsReadBack, EveryWriterTakesEveryAwkwardText)
 
         // Factory unpack: the file's path came through the bank document too.
         expectPreset (unpackedPresets.getChildFile ("Unpacked/" + readBack (name) + ".plumora"), expected, expected);
+        expectStrictXml (unpackedPresets.getChildFile ("Unpacked/" + readBack (name) + ".plumora"));
     }
     EXPECT_TRUE (messages.isEmpty()) << messages.joinIntoString ("\n");
 }
