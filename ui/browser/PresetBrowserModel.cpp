@@ -1,5 +1,7 @@
 #include "ui/browser/PresetBrowserModel.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <system_error>
@@ -22,6 +24,8 @@ struct PresetBrowserModel::ScanThread
     PresetBrowserModel* owner; // null once the model is gone
     juce::uint64 requested = 0;
     bool running = false;
+    bool scanInHand = false;
+    std::condition_variable scanEnded;
 
     juce::uint64 deliveredGeneration = 0;
     PresetScanJob::Result delivered;
@@ -47,6 +51,7 @@ struct PresetBrowserModel::ScanThread
                     return;
                 }
                 generation = self->requested;
+                self->scanInHand = true;
             }
 
             auto result = self->scan (self->root, [&self, generation]
@@ -54,6 +59,8 @@ struct PresetBrowserModel::ScanThread
             finished = generation;
 
             const std::lock_guard<std::mutex> hold (self->lock);
+            self->scanInHand = false;
+            self->scanEnded.notify_all();
             if (self->owner != nullptr && generation == self->requested)
             {
                 self->delivered = std::move (result);
@@ -72,12 +79,15 @@ PresetBrowserModel::PresetBrowserModel (juce::File presetsRoot, Scan scan)
 
 PresetBrowserModel::~PresetBrowserModel()
 {
-    // Tells a running scan to stop and leaves it: it may be stuck in a file system that does not
-    // answer, and it owns all it still uses. No thread is stopped by force.
+    // Tells a running scan to stop. The file it has in hand is parsed with JUCE's and the product's
+    // static objects, which a host quitting right after the browser closed destroys, so the stop is
+    // waited for a moment; a scan stuck in a file system that does not answer is left to end on its
+    // own. No thread is stopped by force.
     {
-        const std::lock_guard<std::mutex> hold (scanThread->lock);
+        std::unique_lock<std::mutex> hold (scanThread->lock);
         scanThread->owner = nullptr;
         scanThread->ownerGone = true;
+        scanThread->scanEnded.wait_for (hold, std::chrono::milliseconds (250), [this] { return ! scanThread->scanInHand; });
     }
     cancelPendingUpdate();
 }

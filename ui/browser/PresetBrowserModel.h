@@ -17,8 +17,8 @@
     the scan, which touches nothing here but the hand-over.
 
     The scan thread shares only its own state with the model: going, the model tells it to stop and
-    never waits for it, since a folder on a file system that stalls can hold it for any time. It
-    then ends on its own, delivering nothing. */
+    waits at most a quarter of a second for the file in hand, since a folder on a file system that
+    stalls can hold it for any time. It then ends on its own, delivering nothing. */
 class PresetBrowserModel : private juce::AsyncUpdater
 {
 public:

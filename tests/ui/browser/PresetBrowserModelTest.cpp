@@ -184,6 +184,42 @@ TEST (PresetBrowserModel, AScanOfAClosedModelReadsNothingOnceTheProcessExits)
                                : "ended by signal " + std::to_string (WTERMSIG (status)));
 }
 
+TEST (PresetBrowserModel, GoingWaitsForTheFileInHandButNotForAStuckFileSystem)
+{
+    // The file in hand is parsed with static objects a quitting host destroys right after the
+    // browser closed: a model that goes must leave no file half read, unless the file system
+    // stalls the scan for longer than a moment.
+    const struct
+    {
+        const char* name;
+        int fileMilliseconds;
+        bool finishedWhenGone;
+    } rows[] = {
+        { "a file read in the usual time", 50, true },
+        { "a file system that stopped answering", 5000, false },
+    };
+
+    PresetFolder folder;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        auto started = std::make_shared<std::atomic<bool>> (false);
+        auto finished = std::make_shared<std::atomic<bool>> (false);
+        auto model = std::make_unique<PresetBrowserModel> (folder.root,
+                                                           [=] (const juce::File&, const PresetScanJob::ShouldStop&)
+                                                           {
+                                                               *started = true;
+                                                               juce::Thread::sleep (row.fileMilliseconds);
+                                                               *finished = true;
+                                                               return PresetScanJob::Result{};
+                                                           });
+        model->rescan();
+        ASSERT_TRUE (pumpUntil ([&] { return started->load(); }));
+        model.reset();
+        EXPECT_EQ (finished->load(), row.finishedWhenGone);
+    }
+}
+
 TEST (PresetBrowserModel, RenameMovesRecordsAndFavouritesOnlyOnSuccess)
 {
     PresetFolder folder;
