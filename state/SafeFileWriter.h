@@ -43,10 +43,10 @@ public:
 /** Removes the temporary files that writers killed in the middle of a write left in the folder (and
     in its subfolders, depth levels down, never through a link): names of the writer's own pattern,
     ".<target>.lumora-write.XXXXXX", whose target the caller owns (isOwnTarget gets the target's
-    name, cut to 64 bytes for long names), and that no process is writing. A name without the mark is
-    never removed, whoever made it (earlier builds' ".<target>.XXXXXX" included). A writer holds a lock on its temporary
-    file from its creation until it has been renamed into place, so a file nobody holds is one whose
-    writer is gone, whatever process or PID namespace it ran in. */
+    name, cut to 64 bytes for long names), and that no process is writing. A name without the mark
+    is never removed, whoever made it (earlier builds' ".<target>.XXXXXX" included). A writer holds a
+    lock on its temporary file from its creation until it has been renamed into place, so a file
+    nobody holds is one whose writer is gone, whatever process or PID namespace it ran in. */
 void removeAbandonedTemporaries (const juce::File& folder, const std::function<bool (const std::string&)>& isOwnTarget,
                                  int depth = 0);
 } // namespace SafeFileWriter
