@@ -6,7 +6,8 @@
 // VST3) in one host process never bind to each other's code or embedded data.
 namespace
 {
-juce::StringArray exportedNames (const juce::File& module)
+/** The names a module exports, sorted, one space between. */
+juce::String exportedNames (const juce::File& module)
 {
     juce::ChildProcess nm;
     EXPECT_TRUE (nm.start (juce::StringArray{ "nm", "-D", "--defined-only", "--format=posix", module.getFullPathName() },
@@ -21,7 +22,7 @@ juce::StringArray exportedNames (const juce::File& module)
         if (line.isNotEmpty())
             names.add (line.upToFirstOccurrenceOf (" ", false, false));
     names.sort (false);
-    return names;
+    return names.joinIntoString (" ");
 }
 } // namespace
 
@@ -29,6 +30,6 @@ TEST (ModuleExports, EachModuleExportsItsEntryPointsOnly)
 {
     const auto vst3Modules = juce::File (LUMORA_VST3_PATH).getChildFile ("Contents/x86_64-linux").findChildFiles (juce::File::findFiles, false, "*.so");
     ASSERT_EQ (vst3Modules.size(), 1);
-    EXPECT_EQ (exportedNames (vst3Modules[0]), (juce::StringArray{ "GetPluginFactory", "ModuleEntry", "ModuleExit" }));
-    EXPECT_EQ (exportedNames (juce::File (LUMORA_VST2_PATH)), (juce::StringArray{ "VSTPluginMain", "main" }));
+    EXPECT_EQ (exportedNames (vst3Modules[0]), "GetPluginFactory ModuleEntry ModuleExit");
+    EXPECT_EQ (exportedNames (juce::File (LUMORA_VST2_PATH)), "VSTPluginMain main");
 }
