@@ -80,6 +80,7 @@ TEST_F (HostCommandLineTest, RefusesWhatItCannotDoAsAskedAndSaysWhy)
         { LUMORA_VST2_PATH, { "--tempo", "-120" }, 2, "--tempo" },
         { LUMORA_VST2_PATH, { "--tempo", "nan" }, 2, "--tempo" },
         { LUMORA_VST2_PATH, { "--seconds" }, 2, "--seconds" },
+        { LUMORA_VST2_PATH, { "--midi", "" }, 2, "--midi" },
         { LUMORA_VST2_PATH, { "--sec", "2" }, 2, "--sec" },
         { LUMORA_VST2_PATH, { "--seconds=2" }, 2, "--seconds=2" },
         { LUMORA_VST2_PATH, { "--seconds", "2", "stray" }, 2, "stray" },

@@ -145,7 +145,7 @@ CommandLine parse (const juce::StringArray& args)
             settings.offline = true;
             continue;
         }
-        if (i + 1 >= args.size())
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
         {
             error << option << " needs a value";
             return line;
