@@ -291,10 +291,13 @@ ProgramDocument::Reading ProgramDocument::parseProgram (const juce::String& text
     return parseProgram (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-ProgramDocument::Reading ProgramDocument::parseHostState (const void* data, size_t size)
+namespace
+{
+// JUCE's binary wrapping of a document: its text, or nothing when the block is not one.
+std::optional<std::string_view> wrappedText (const void* data, size_t size)
 {
     if (data == nullptr || size <= 8 || juce::ByteOrder::littleEndianInt (data) != hostStateMagic)
-        return refused ("not a state of this plug-in");
+        return std::nullopt;
 
     const auto* bytes = static_cast<const char*> (data) + 8;
     auto length = std::min<size_t> (juce::ByteOrder::littleEndianInt (static_cast<const char*> (data) + 4), size - 8);
@@ -302,7 +305,20 @@ ProgramDocument::Reading ProgramDocument::parseHostState (const void* data, size
     // The wrapping ends the text with a NUL (some hosts pad further).
     while (length > 0 && bytes[length - 1] == '\0')
         --length;
-    return parseProgram (bytes, length);
+    return std::string_view (bytes, length);
+}
+} // namespace
+
+ProgramDocument::Reading ProgramDocument::parseHostState (const void* data, size_t size)
+{
+    const auto text = wrappedText (data, size);
+    return text ? parseProgram (text->data(), text->size()) : refused ("not a state of this plug-in");
+}
+
+ProgramDocument::Reading ProgramDocument::parseWrappedXml (const void* data, size_t size, const Limits& limits)
+{
+    const auto text = wrappedText (data, size);
+    return text ? parseXml (text->data(), text->size(), limits) : refused ("not a wrapped XML document");
 }
 
 bool ProgramDocument::readBytes (const juce::File& file, juce::MemoryBlock& bytes, juce::String& error, size_t mostBytes, int* systemError)

@@ -52,6 +52,9 @@ public:
         program document. */
     static Reading parseHostState (const void* data, size_t size);
 
+    /** The same wrapping around any XML document (as JUCE's VST3 hosting saves its own state). */
+    static Reading parseWrappedXml (const void* data, size_t size, const Limits& limits);
+
     /** A preset file: refused unread when larger than the cap. Every preset read (start-up, stepping,
         program change, the browser) goes through here. */
     static Reading readFile (const juce::File& file);

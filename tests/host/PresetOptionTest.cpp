@@ -2,31 +2,13 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "host/HostRun.h"
+
 // The test host's --preset through the built plug-ins: the program document reaches the plug-in the
 // way each format carries state, and what plays is the preset, not the start-up program.
 namespace
 {
 const juce::File factory (juce::File (LUMORA_SOURCE_DIR).getChildFile ("resources/factory"));
-
-struct Run
-{
-    int exitCode = -1;
-    juce::String output;
-};
-
-Run runHost (const juce::StringArray& arguments)
-{
-    juce::StringArray command{ LUMORA_HOST_PATH };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    Run run;
-    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return run;
-    run.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (120000);
-    run.exitCode = (int) process.getExitCode();
-    return run;
-}
 
 struct Rendered
 {
@@ -68,7 +50,7 @@ struct PresetOptionTest : public ::testing::TestWithParam<const char*>
         juce::StringArray arguments{ "render", GetParam(), wav.getFullPathName(), "--rate", "44100", "--seconds", "7", "--offline" };
         if (preset.isNotEmpty())
             arguments.addArray ({ "--preset", factory.getChildFile (preset).getFullPathName() });
-        const auto run = runHost (arguments);
+        const auto run = HostRun::of (arguments);
         EXPECT_EQ (run.exitCode, 0) << run.output;
         return readWav (wav);
     }
@@ -119,12 +101,12 @@ TEST_P (PresetOptionTest, ADocumentThatCannotBeDeliveredFailsTheRun)
     {
         const auto preset = folder.getFile().getChildFile ("bad.plumora");
         ASSERT_TRUE (preset.replaceWithData (c.bytes.data(), c.bytes.size()));
-        const auto run = runHost ({ "render", GetParam(), wav.getFullPathName(), "--seconds", "1", "--preset", preset.getFullPathName() });
+        const auto run = HostRun::of ({ "render", GetParam(), wav.getFullPathName(), "--seconds", "1", "--preset", preset.getFullPathName() });
         EXPECT_NE (run.exitCode, 0) << c.label;
         EXPECT_TRUE (run.output.contains ("cannot load preset")) << c.label << ": " << run.output;
     }
 
-    const auto missing = runHost ({ "render", GetParam(), wav.getFullPathName(), "--seconds", "1", "--preset", folder.getFile().getChildFile ("missing.plumora").getFullPathName() });
+    const auto missing = HostRun::of ({ "render", GetParam(), wav.getFullPathName(), "--seconds", "1", "--preset", folder.getFile().getChildFile ("missing.plumora").getFullPathName() });
     EXPECT_NE (missing.exitCode, 0) << missing.output;
 }
 

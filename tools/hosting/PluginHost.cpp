@@ -1,5 +1,7 @@
 #include "hosting/PluginHost.h"
 
+#include <cstring>
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "state/DocumentWriter.h"
@@ -128,12 +130,15 @@ juce::String describePlugin (juce::AudioPluginInstance& plugin)
     text << "parameters: " << own.size() << "\n";
     if (added > 0)
         text << "(the format wrapper adds " << added << " more: bypass and MIDI controller emulation)\n";
+    // VST2 carries no defaults (JUCE reports 0 for every one); "-" says there is none to show.
+    const bool hasDefaults = description.pluginFormatName != "VST";
     text << "index\tid\tname\tdefault\ttext at default\n";
     for (auto* parameter : own)
     {
         const float defaultValue = parameter->getDefaultValue();
         text << parameter->getParameterIndex() << "\t" << parameterId (*parameter) << "\t" << parameter->getName (128) << "\t"
-             << juce::String (defaultValue, 4) << "\t" << parameter->getText (defaultValue, 128) << "\n";
+             << (hasDefaults ? juce::String (defaultValue, 4) : juce::String ("-")) << "\t"
+             << (hasDefaults ? parameter->getText (defaultValue, 128) : juce::String ("-")) << "\n";
     }
     return text;
 }
@@ -228,7 +233,7 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
     return output;
 }
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
+juce::Result writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate)
 {
     juce::MemoryBlock bytes;
     {
@@ -236,13 +241,13 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
         if (writer == nullptr)
-            return false;
+            return juce::Result::fail ("the WAV writer does not take this rate or channel count");
         stream.release();
         if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
-            return false;
+            return juce::Result::fail ("the WAV writer failed");
     } // the writer completes the header as it goes away
 
-    return SafeFileWriter::replaceFile (file, bytes).wasOk();
+    return SafeFileWriter::replaceFile (file, bytes);
 }
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin)
@@ -274,7 +279,87 @@ const juce::XmlElement* firstProgram (const juce::XmlElement& document)
     const auto* programs = document.getChildByName ("programs");
     return programs != nullptr ? programs->getChildByName ("program") : nullptr;
 }
+
+// The component state inside JUCE's VST3 state document. Read with the plug-in's own strict reader:
+// the block may come from a file.
+bool componentStateOf (const juce::MemoryBlock& state, juce::MemoryBlock& component, juce::String& error)
+{
+    auto limits = ProgramDocument::documentLimits;
+    limits.largestBytes *= 2; // the component state is in base64
+    const auto head = ProgramDocument::parseWrappedXml (state.getData(), state.getSize(), limits);
+    const auto* child = head.ok() && head.document->hasTagName ("VST3PluginState") ? head.document->getChildByName ("IComponent") : nullptr;
+    if (child == nullptr || ! component.fromBase64Encoding (child->getAllSubText()))
+    {
+        error = "not a VST3 state document with a component state";
+        return false;
+    }
+    return true;
+}
+
+// The chunk inside a VST2 bank or program as JUCE's VST2 hosting saves it (big-endian fields).
+bool chunkOf (const juce::MemoryBlock& state, juce::MemoryBlock& chunk, juce::String& error)
+{
+    const auto* bytes = static_cast<const char*> (state.getData());
+    const auto size = state.getSize();
+    auto magic = [&] (size_t at, const char* name) { return size >= at + 4 && std::memcmp (bytes + at, name, 4) == 0; };
+
+    // Bank: 156 bytes of header before the chunk's size; program: 56 (its name in place of 128 spare bytes).
+    const size_t sizeAt = magic (8, "FBCh") ? 156 : magic (8, "FPCh") ? 56 : 0;
+    if (! magic (0, "CcnK") || sizeAt == 0 || size < sizeAt + 4)
+    {
+        error = "not a VST2 state holding a chunk";
+        return false;
+    }
+    const auto chunkSize = (size_t) juce::ByteOrder::bigEndianInt (bytes + sizeAt);
+    if (chunkSize > size - sizeAt - 4)
+    {
+        error = "the VST2 state is cut short";
+        return false;
+    }
+    chunk.replaceAll (bytes + sizeAt + 4, chunkSize);
+    return true;
+}
+
+// Neither format tells the host whether the plug-in took a state; its own state says so.
+bool tookProgram (juce::AudioPluginInstance& plugin, const juce::XmlElement& wantedDocument, juce::String& error)
+{
+    const auto back = readProgramDocument (plugin, error);
+    if (back == nullptr)
+        return false;
+
+    const auto wanted = programNameOf (wantedDocument);
+    if (wanted.isNotEmpty() && programNameOf (*back) != wanted)
+    {
+        error = "the plug-in did not take the program document (its program is \"" + programNameOf (*back) + "\")";
+        return false;
+    }
+    return true;
+}
 } // namespace
+
+bool restoreCheckedState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, juce::String& error)
+{
+    juce::MemoryBlock block;
+    bool unwrapped = false;
+    if (isVst3 (plugin))
+        unwrapped = componentStateOf (state, block, error);
+    else if (isVst2 (plugin))
+        unwrapped = chunkOf (state, block, error);
+    else
+        error = "cannot check the state of a " + plugin.getPluginDescription().pluginFormatName + " plug-in";
+    if (! unwrapped)
+        return false;
+
+    const auto checked = ProgramDocument::parseHostState (block.getData(), block.getSize());
+    if (! checked.ok())
+    {
+        error = "the state holds no program document the plug-in takes: " + checked.error;
+        return false;
+    }
+
+    restoreState (plugin, state);
+    return tookProgram (plugin, *checked.document, error);
+}
 
 juce::String programNameOf (const juce::XmlElement& document)
 {
@@ -316,18 +401,7 @@ bool deliverProgramDocument (juce::AudioPluginInstance& plugin, const void* docu
         return false;
     }
 
-    // Neither format tells the host whether the plug-in took a state; its own state says so.
-    const auto back = readProgramDocument (plugin, error);
-    if (back == nullptr)
-        return false;
-
-    const auto wanted = programNameOf (*checked.document);
-    if (wanted.isNotEmpty() && programNameOf (*back) != wanted)
-    {
-        error = "the plug-in did not take the program document (its program is \"" + programNameOf (*back) + "\")";
-        return false;
-    }
-    return true;
+    return tookProgram (plugin, *checked.document, error);
 }
 
 std::unique_ptr<juce::XmlElement> readProgramDocument (juce::AudioPluginInstance& plugin, juce::String& error)
@@ -336,11 +410,8 @@ std::unique_ptr<juce::XmlElement> readProgramDocument (juce::AudioPluginInstance
 
     if (isVst3 (plugin))
     {
-        const auto state = saveState (plugin);
         // The outer document is the hosting code's own; the component state inside is the plug-in's.
-        const auto head = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
-        const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
-        if (component == nullptr || ! block.fromBase64Encoding (component->getAllSubText()))
+        if (! componentStateOf (saveState (plugin), block, error))
         {
             error = "the plug-in's VST3 state holds no component state";
             return nullptr;

@@ -50,10 +50,18 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
                                  const RenderSettings& settings,
                                  juce::MidiMessageSequence* midiOut = nullptr);
 
-bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
+/** Writes a 24-bit WAV whole or not at all; the writer's reason when it cannot. */
+juce::Result writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate);
 
 juce::MemoryBlock saveState (juce::AudioPluginInstance& plugin);
 void restoreState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state);
+
+/** Restores a state block from outside (as saveState gives it) only when it is one the plug-in takes:
+    its format's wrapping (JUCE's VST3 state document with a component state, or a VST2 bank or
+    program holding a chunk) around a program document the plug-in's own strict reader accepts.
+    After the restore the plug-in's state is read back: false with a reason, when the block is
+    refused or the plug-in did not take it. */
+bool restoreCheckedState (juce::AudioPluginInstance& plugin, const juce::MemoryBlock& state, juce::String& error);
 
 /** Hands a program document (a preset file's bytes) to the plug-in the way its format really
     carries state: for a VST3 as the component state inside JUCE's VST3 state document, for a VST2

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/editor/PanelArtwork.h"
 #include "ui/editor/PanelControlSpec.h"
 #include "ui/editor/PanelLayout.h"
 #include "ui/toolkit/KivDisplay.h"
@@ -65,7 +66,7 @@ public:
     KivCore& getProcessor() noexcept { return processor; }
 
     /** Where the panel title is drawn, in panel units. */
-    static juce::Rectangle<int> titleBox() { return { 18, -5, 380, 30 }; }
+    static juce::Rectangle<int> titleBox() { return PanelArtwork::titleBox.toNearestInt(); }
 
     /** A control or panel part by its layout key (a parameter ID or one of the PanelControls keys);
         nullptr for an unknown key or a pop-up that does not exist. */

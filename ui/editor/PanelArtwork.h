@@ -15,7 +15,9 @@ struct PanelArtwork
     static constexpr juce::uint32 mpeCaptionColour = 0x99aaaaaa;
     static constexpr juce::uint32 backgroundColour = 0xff1a1a1b;
     static inline const juce::String title{ "Kiv-Lumora" };
-    static inline const juce::Rectangle<float> titleBox{ 18.0f, -5.0f, 380.0f, 30.0f };
+    // Top at 0, not -5: the shipped title face rises about 3 units above a box at -5, and the panel's
+    // edge cut its letters off.
+    static inline const juce::Rectangle<float> titleBox{ 18.0f, 0.0f, 380.0f, 30.0f };
 
     enum class TextStyle
     {

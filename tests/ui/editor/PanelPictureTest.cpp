@@ -60,3 +60,41 @@ TEST_F (PanelPictureTest, TitleFitsItsBoxWithoutEllipsis)
     EXPECT_GT (font.getStringWidthFloat (PanelArtwork::title), 0.6f * PanelArtwork::titleBox.getWidth());
     EXPECT_EQ (font.getTypefacePtr()->getName(), KivFonts::createTitle()->getName());
 }
+
+TEST_F (PanelPictureTest, TitleShowsWholeInsideThePanel)
+{
+    // The glyphs' outlines where drawText puts them in the title box.
+    const auto box = PanelArtwork::titleBox;
+    juce::GlyphArrangement glyphs;
+    glyphs.addCurtailedLineOfText (PanelPainter::titleFont(), PanelArtwork::title, 0.0f, 0.0f, box.getWidth(), true);
+    glyphs.justifyGlyphs (0, glyphs.getNumGlyphs(), box.getX(), box.getY(), box.getWidth(), box.getHeight(), juce::Justification::topLeft);
+    juce::Path outlines;
+    glyphs.createPath (outlines);
+    const auto ink = outlines.getBounds();
+    const auto belowTitle = std::min (PanelArtwork::frames (1, PanelLayout::compute (1195, 477, false)).front().bounds.getY(),
+                                      PanelArtwork::frames (1, PanelLayout::compute (1195, 650, true)).front().bounds.getY());
+    EXPECT_GE (ink.getY(), 1.0f) << ink.toString();
+    EXPECT_LT (ink.getBottom(), belowTitle - 5.0f) << ink.toString();
+    EXPECT_NEAR (ink.getX(), box.getX(), 4.0f) << ink.toString(); // the face's own margin before the K
+
+    // Painted: nothing of the title on the top row, and its first row where the outlines begin.
+    KivScalableComponent panel (processor(), nullptr);
+    panel.setKeyboardVisible (false);
+    panel.setSize (1195, 477);
+    for (const float scale : { 1.0f, 1.5f })
+    {
+        SCOPED_TRACE (scale);
+        const auto image = paint (panel, scale);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < (int) (belowTitle * scale); ++y)
+            for (int x = (int) (box.getX() * scale); x < (int) (ink.getRight() * scale); ++x)
+                if (image.getPixelAt (x, y).getBrightness() > 0.4f)
+                {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+        EXPECT_GT (top, 0);
+        EXPECT_NEAR (top, ink.getY() * scale, 1.5f);
+        EXPECT_GT (bottom, (ink.getY() + 0.6f * ink.getHeight()) * scale);
+    }
+}
