@@ -145,6 +145,72 @@ TEST (KivCore, BlockSizeDoesNotChangeTheAudio)
     }
 }
 
+TEST (KivCore, ControllersActAtTheirOwnSampleWhateverTheBlockSize)
+{
+    // Every event sits inside a block at 64, 1024 and 4096, several share a block of 4096, and a
+    // block of 65536 holds most of them: a controller applied at its block's start, or only with its
+    // block's last value, changes the render.
+    const auto noteOff = [] (int note) { return MidiMessage::noteOff (1, note); };
+    const Timeline events{
+        { 1013, noteOn (1, 57) },
+        { 2011, cc (1, 64, 127) },
+        { 3031, noteOn (1, 60) },
+        { 7013, noteOff (60) }, // held by the pedal
+        { 12345, MidiMessage::pitchWheel (1, 12000) },
+        { 14003, MidiMessage::pitchWheel (1, 4000) },
+        { 16411, MidiMessage::pitchWheel (1, 8192) },
+        { 20007, cc (1, 64, 0) },
+        { 20389, cc (1, 64, 127) }, // re-pressed 8 ms later
+        { 24059, noteOn (1, 64) },
+        { 30011, cc (1, 1, 127) },
+        { 33301, MidiMessage::channelPressureChange (1, 90) },
+        { 36037, MidiMessage::aftertouchChange (1, 57, 30) },
+        { 40009, cc (1, 20, 100) }, // learnt: the filter cutoff
+        { 41023, cc (1, 1, 0) },
+        { 42013, MidiMessage::channelPressureChange (1, 0) },
+        { 44021, cc (1, 20, 40) },
+        { 47003, noteOff (64) },
+        { 52021, cc (1, 123, 0) },
+        { 60013, noteOn (1, 67) },
+        { 70021, noteOff (67) },
+        { 72037, cc (1, 64, 0) },
+    };
+    const int length = 96000;
+
+    const auto renderAt = [&] (int blockSize)
+    {
+        auto core = makeCore();
+        // Each controller made audible: bends move pitch and cutoff, the wheel and pressure the
+        // vibrato, pressure the level too.
+        setParameter (*core, ParameterIds::adsrsustain, 1.0f);
+        setParameter (*core, ParameterIds::filtercutoff, 0.5f);
+        setParameter (*core, ParameterIds::controlbenderdco, 2.0f / 12.0f);
+        setParameter (*core, ParameterIds::controlbenderfilter, 0.5f);
+        setParameter (*core, ParameterIds::controlMwLfoDco, 1.0f);
+        setParameter (*core, ParameterIds::controlvelocityvolume, 0.5f);
+        core->getParams().midiMap.setParameterIndex (20, ParameterIds::indexOf (ParameterIds::filtercutoff));
+        return render (*core, events, length, blockSize);
+    };
+
+    const auto reference = renderAt (1);
+    ASSERT_GT (reference.peak(), 0.05f);
+    for (const int blockSize : { 64, 1024, 4096, 65536 })
+    {
+        const auto out = renderAt (blockSize);
+        ASSERT_EQ (out.left.size(), reference.left.size());
+        float difference = 0.0f;
+        int first = -1;
+        for (size_t i = 0; i < out.left.size(); ++i)
+        {
+            const float d = std::max (std::abs (out.left[i] - reference.left[i]), std::abs (out.right[i] - reference.right[i]));
+            if (d > 1.0e-6f && first < 0)
+                first = (int) i;
+            difference = std::max (difference, d);
+        }
+        EXPECT_LE (difference, 1.0e-6f) << "block size " << blockSize << ", first apart at sample " << first;
+    }
+}
+
 TEST (KivCore, RateChangesBetweenBlocksStayFiniteAndSmooth)
 {
     auto core = makeCore();
