@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/EngineTempo.h"
 
@@ -105,6 +106,7 @@ void ArpClock::syncToHostPosition (double hostTempo, double quarterNotePosition)
     if (phase >= 0.95 && f < 0.5)
         wrapped = true;
     phase = f;
+    followingHost = true;
 }
 
 void ArpClock::midiClockTick() noexcept
@@ -116,6 +118,7 @@ void ArpClock::midiClockTick() noexcept
 
 bool ArpClock::advance() noexcept
 {
+    const bool first = std::exchange (starting, false);
     if (wrapped)
     {
         wrapped = false;
@@ -124,7 +127,17 @@ bool ArpClock::advance() noexcept
 
     if (! external.load (std::memory_order_relaxed) || ! synced.load (std::memory_order_relaxed))
     {
-        phase += increment.load (std::memory_order_relaxed);
+        const double step = increment.load (std::memory_order_relaxed);
+        if (first && ! followingHost)
+            phase = 1.0;
+        else if (first && phase < 0.5 * step)
+        {
+            // A grid line just passed, at this very sample.
+            phase += step;
+            return true;
+        }
+
+        phase += step;
         if (phase >= 1.0)
         {
             phase -= 1.0;
@@ -141,4 +154,20 @@ bool ArpClock::advance() noexcept
         return true;
     }
     return false;
+}
+
+void ArpClock::rest() noexcept
+{
+    starting = true;
+    wrapped = false;
+    if (! followingHost)
+    {
+        phase = 1.0;
+        return;
+    }
+    phase += increment.load (std::memory_order_relaxed);
+    if (phase >= 1.0)
+        phase -= 1.0;
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
 }

@@ -126,8 +126,6 @@ TEST_F (ArpFixture, SequencesForEveryModeRangeAndSpecialMode)
 
     for (const auto& c : cases)
     {
-        set (ids::arpenabled, 0.0f);
-        set (ids::arpenabled, 1.0f); // drops whatever the last case held
         set (ids::arpmode, c.mode);
         set (ids::arprange, c.range);
         set (ids::arpspecialmode, c.special);
@@ -135,6 +133,9 @@ TEST_F (ArpFixture, SequencesForEveryModeRangeAndSpecialMode)
         for (int key : c.keys)
             engine->noteOn (1, key, 0.8f);
         EXPECT_EQ (sequence(), c.expected) << c.name;
+        for (int key : c.keys)
+            engine->noteOff (key);
+        ASSERT_EQ (arp().getHeldCount(), 0) << c.name;
     }
 }
 

@@ -192,3 +192,105 @@ TEST (KivCoreArpeggiator, HostTempoChangesRates)
     EXPECT_EQ (core->getParams().currentValueText (ParameterIds::lforate), "1/16");
     core->setPlayHead (nullptr);
 }
+
+namespace
+{
+/** Renders in blocks of 480 with the host playing at 120 bpm from quarter note 0 at sample 0 (one
+    sixteenth step every 6000 samples at 48 kHz); the first sample that sounds. */
+int firstSoundWithHostPlaying (KivCore& core, const Timeline& events, int numSamples)
+{
+    FakePlayHead playHead;
+    core.setPlayHead (&playHead);
+    juce::AudioPlayHead::PositionInfo position;
+    position.setBpm (120.0);
+    position.setIsPlaying (true);
+
+    constexpr int blockSize = 480;
+    Stereo out;
+    for (int start = 0; start < numSamples; start += blockSize)
+    {
+        position.setPpqPosition ((double) start / (0.5 * rate));
+        playHead.position = position;
+        Timeline block;
+        for (const auto& [at, message] : events)
+            if (at >= start && at < start + blockSize)
+                block.push_back ({ at - start, message });
+        const auto part = render (core, block, blockSize, blockSize, rate);
+        out.left.insert (out.left.end(), part.left.begin(), part.left.end());
+        out.right.insert (out.right.end(), part.right.begin(), part.right.end());
+    }
+    core.setPlayHead (nullptr);
+    return out.firstAbove (1.0e-4f);
+}
+} // namespace
+
+// The first step sounds on the sample of the first key: running free at once, wherever the key
+// falls; following the host's position on the host's grid, at once when the key is on a grid line.
+TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyOrOnTheHostsGrid)
+{
+    struct Case
+    {
+        const char* name;
+        bool hostSync;
+        int keyAt;
+        int expectedStep;
+    };
+    const Case cases[] = {
+        { "free, first sample of the first block", false, 0, 0 },
+        { "free, inside a later block", false, 1000, 1000 },
+        { "host, on the grid line at the first sample", true, 0, 0 },
+        { "host, on a grid line inside a later block", true, 6000, 6000 },
+        { "host, between grid lines", true, 1000, 6000 },
+    };
+
+    TemporaryHome home;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto core = makeCore (1234, false);
+        setParameter (*core, ids::arpenabled, 1.0f);
+        setParameter (*core, ids::arpsyncenabled, 1.0f);
+        setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
+        setParameter (*core, ids::hostsync, c.hostSync ? 1.0f : 0.0f);
+        const int heard = firstSoundWithHostPlaying (*core, { { c.keyAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }, 9600);
+        EXPECT_GE (heard, c.expectedStep);
+        EXPECT_LE (heard, c.expectedStep + 24) << "half a millisecond at most";
+    }
+}
+
+// Switched on while keys are held, the arpeggiator plays them from its next sample on.
+TEST (KivCoreArpeggiator, SwitchedOnWithKeysHeldItPlaysThem)
+{
+    auto core = makeCore();
+    const Timeline chord{ { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                          { 0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+                          { 0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
+    render (*core, chord, 4800, 480, rate);
+
+    setParameter (*core, ids::arpenabled, 1.0f);
+    render (*core, {}, 1, 1, rate);
+    auto& voices = core->getSynthEngine().getVoiceManager();
+    int gated = 0, note = -1;
+    for (int i = 0; i < VoiceManager::numVoices; ++i)
+        if (voices.getVoice (i).gate)
+        {
+            ++gated;
+            note = voices.getVoice (i).getNote();
+        }
+    EXPECT_EQ (gated, 1) << "one step's voice, the chord's released";
+    EXPECT_TRUE (note == 60 || note == 64 || note == 67) << note;
+
+    const auto held = render (*core, {}, 48000, 480, rate);
+    EXPECT_GT (AudioAnalysis::rms (held.left, 4800), 0.01) << "sounds for the whole held second";
+    EXPECT_EQ (core->getSynthEngine().getArpeggiator().getStepCount(), 3);
+}
+
+// Keys held when the host stops processing are forgotten: their note-offs may never come.
+TEST (KivCoreArpeggiator, KeysHeldWhenProcessingStopsAreNotPlayedLater)
+{
+    auto core = makeCore();
+    render (*core, { { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }, 480, 480, rate);
+    core->releaseResources();
+    setParameter (*core, ids::arpenabled, 1.0f);
+    EXPECT_LT (render (*core, {}, 48000, 480, rate).peak (24000), silence) << "past the released note's tail";
+}
