@@ -130,10 +130,13 @@ bool ArpClock::advance() noexcept
         const double step = increment.load (std::memory_order_relaxed);
         if (first && ! followingHost)
             phase = 1.0;
-        else if (first && phase < 0.5 * step)
+        else if (first)
         {
-            // A grid line just passed, at this very sample.
+            // The first step sounds on its key; the phase keeps the host's position, so the
+            // steps after it fall on the host's grid (a grid line reached now is this step).
             phase += step;
+            if (! (phase >= 0.0 && phase < 1.0))
+                phase = phase >= 1.0 && phase < 2.0 ? phase - 1.0 : 0.0;
             return true;
         }
 

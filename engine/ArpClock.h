@@ -31,9 +31,8 @@ public:
     void midiStart() noexcept { tickCounter = 0; }
     void requestStep() noexcept { stepRequest = true; }
 
-    /** One sample; true when a step is due. The first step of an arpeggio is due at once when
-        the clock runs free, and on the host's grid line when it follows the host's position (at
-        once if the line falls within half a sample of now). */
+    /** One sample; true when a step is due. The first step of an arpeggio is due at once; when
+        the clock follows the host's position, the steps after it fall on the host's grid. */
     bool advance() noexcept;
 
     /** One sample with nothing to play: the next step is an arpeggio's first. Following the host,

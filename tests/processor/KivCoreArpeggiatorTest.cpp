@@ -195,9 +195,9 @@ TEST (KivCoreArpeggiator, HostTempoChangesRates)
 
 namespace
 {
-/** Renders in blocks of 480 with the host playing at 120 bpm from quarter note 0 at sample 0 (one
-    sixteenth step every 6000 samples at 48 kHz); the first sample that sounds. */
-int firstSoundWithHostPlaying (KivCore& core, const Timeline& events, int numSamples)
+/** Renders sample by sample with the host playing at 120 bpm from quarter note 0 at sample 0 (one
+    sixteenth step every 6000 samples at 48 kHz); the samples on which a step starts a voice. */
+std::vector<int> stepsWithHostPlaying (KivCore& core, const Timeline& events, int numSamples)
 {
     FakePlayHead playHead;
     core.setPlayHead (&playHead);
@@ -205,42 +205,49 @@ int firstSoundWithHostPlaying (KivCore& core, const Timeline& events, int numSam
     position.setBpm (120.0);
     position.setIsPlaying (true);
 
-    constexpr int blockSize = 480;
-    Stereo out;
-    for (int start = 0; start < numSamples; start += blockSize)
+    auto& voices = core.getSynthEngine().getVoiceManager();
+    std::vector<int> steps;
+    int gatedVoice = -1;
+    for (int at = 0; at < numSamples; ++at)
     {
-        position.setPpqPosition ((double) start / (0.5 * rate));
+        position.setPpqPosition ((double) at / (0.5 * rate));
         playHead.position = position;
-        Timeline block;
-        for (const auto& [at, message] : events)
-            if (at >= start && at < start + blockSize)
-                block.push_back ({ at - start, message });
-        const auto part = render (core, block, blockSize, blockSize, rate);
-        out.left.insert (out.left.end(), part.left.begin(), part.left.end());
-        out.right.insert (out.right.end(), part.right.begin(), part.right.end());
+        Timeline sample;
+        for (const auto& [when, message] : events)
+            if (when == at)
+                sample.push_back ({ 0, message });
+        render (core, sample, 1, 1, rate);
+
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            if (voices.getVoice (i).gate && i != gatedVoice)
+            {
+                gatedVoice = i;
+                steps.push_back (at);
+                break;
+            }
     }
     core.setPlayHead (nullptr);
-    return out.firstAbove (1.0e-4f);
+    return steps;
 }
 } // namespace
 
-// The first step sounds on the sample of the first key: running free at once, wherever the key
-// falls; following the host's position on the host's grid, at once when the key is on a grid line.
-TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyOrOnTheHostsGrid)
+// The first step sounds on the sample of the first key, wherever the key falls; the steps after it
+// run free, or fall on the host's grid while the clock follows the host's position.
+TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyAndTheNextFollowsTheClock)
 {
     struct Case
     {
         const char* name;
         bool hostSync;
         int keyAt;
-        int expectedStep;
+        std::vector<int> expectedSteps;
     };
     const Case cases[] = {
-        { "free, first sample of the first block", false, 0, 0 },
-        { "free, inside a later block", false, 1000, 1000 },
-        { "host, on the grid line at the first sample", true, 0, 0 },
-        { "host, on a grid line inside a later block", true, 6000, 6000 },
-        { "host, between grid lines", true, 1000, 6000 },
+        { "free, first sample", false, 0, { 0, 6000 } },
+        { "free, later", false, 1000, { 1000, 7000 } },
+        { "host, on the grid line at the first sample", true, 0, { 0, 6000 } },
+        { "host, on a later grid line", true, 6000, { 6000, 12000 } },
+        { "host, between grid lines", true, 1000, { 1000, 6000, 12000 } },
     };
 
     TemporaryHome home;
@@ -252,9 +259,12 @@ TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyOrOnTheHostsGrid)
         setParameter (*core, ids::arpsyncenabled, 1.0f);
         setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
         setParameter (*core, ids::hostsync, c.hostSync ? 1.0f : 0.0f);
-        const int heard = firstSoundWithHostPlaying (*core, { { c.keyAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }, 9600);
-        EXPECT_GE (heard, c.expectedStep);
-        EXPECT_LE (heard, c.expectedStep + 24) << "half a millisecond at most";
+        const Timeline keys{ { c.keyAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                             { c.keyAt, MidiMessage::noteOn (1, 64, (juce::uint8) 100) } };
+        auto steps = stepsWithHostPlaying (*core, keys, 12001);
+        ASSERT_GE (steps.size(), c.expectedSteps.size());
+        for (size_t i = 0; i < c.expectedSteps.size(); ++i)
+            EXPECT_NEAR (steps[i], c.expectedSteps[i], 1) << "step " << i;
     }
 }
 
