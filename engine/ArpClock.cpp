@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "engine/EngineTempo.h"
 
@@ -105,6 +106,7 @@ void ArpClock::syncToHostPosition (double hostTempo, double quarterNotePosition)
     if (phase >= 0.95 && f < 0.5)
         wrapped = true;
     phase = f;
+    followingHost = true;
 }
 
 void ArpClock::midiClockTick() noexcept
@@ -116,6 +118,7 @@ void ArpClock::midiClockTick() noexcept
 
 bool ArpClock::advance() noexcept
 {
+    const bool first = std::exchange (starting, false);
     if (wrapped)
     {
         wrapped = false;
@@ -124,7 +127,20 @@ bool ArpClock::advance() noexcept
 
     if (! external.load (std::memory_order_relaxed) || ! synced.load (std::memory_order_relaxed))
     {
-        phase += increment.load (std::memory_order_relaxed);
+        const double step = increment.load (std::memory_order_relaxed);
+        if (first && ! followingHost)
+            phase = 1.0;
+        else if (first)
+        {
+            // The first step sounds on its key; the phase keeps the host's position, so the
+            // steps after it fall on the host's grid (a grid line reached now is this step).
+            phase += step;
+            if (! (phase >= 0.0 && phase < 1.0))
+                phase = phase >= 1.0 && phase < 2.0 ? phase - 1.0 : 0.0;
+            return true;
+        }
+
+        phase += step;
         if (phase >= 1.0)
         {
             phase -= 1.0;
@@ -141,4 +157,20 @@ bool ArpClock::advance() noexcept
         return true;
     }
     return false;
+}
+
+void ArpClock::rest() noexcept
+{
+    starting = true;
+    wrapped = false;
+    if (! followingHost)
+    {
+        phase = 1.0;
+        return;
+    }
+    phase += increment.load (std::memory_order_relaxed);
+    if (phase >= 1.0)
+        phase -= 1.0;
+    if (! (phase >= 0.0 && phase < 1.0))
+        phase = 0.0;
 }

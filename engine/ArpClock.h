@@ -31,8 +31,20 @@ public:
     void midiStart() noexcept { tickCounter = 0; }
     void requestStep() noexcept { stepRequest = true; }
 
-    /** One sample; true when a step is due. */
+    /** One sample; true when a step is due. The first step of an arpeggio is due at once; when
+        the clock follows the host's position, the steps after it fall on the host's grid. */
     bool advance() noexcept;
+
+    /** One sample with nothing to play: the next step is an arpeggio's first. Following the host,
+        the phase keeps the host's position meanwhile. */
+    void rest() noexcept;
+
+    /** The next step is an arpeggio's first (a new key may arrive before the next sample). */
+    void startOver() noexcept { starting = true; }
+
+    /** Audio thread, every block: the host's position drives the phase in this block
+        (syncToHostPosition sets it). */
+    void setFollowingHost (bool on) noexcept { followingHost = on; }
 
     void setExternal (bool on) noexcept { external.store (on, std::memory_order_relaxed); }
     bool isExternal() const noexcept { return external.load (std::memory_order_relaxed); }
@@ -51,6 +63,8 @@ public:
     int tickCounter = 0;
 
 private:
+    bool starting = true;
+    bool followingHost = false;
     std::atomic<double> increment{ 0.0 };
     std::atomic<float> sampleRate{ 44100.0f };
     std::atomic<double> multiplier{ 1.0 };

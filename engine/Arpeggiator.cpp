@@ -35,10 +35,22 @@ Arpeggiator::Arpeggiator (EngineState& state, Lfo& sharedLfo, VoiceManager& voic
     voiceManager.requestReset();
 }
 
-void Arpeggiator::applyPendingRequests() noexcept
+void Arpeggiator::applyPendingDrop() noexcept
 {
     if (dropRequested.load (std::memory_order_acquire) && dropRequested.exchange (false, std::memory_order_acq_rel))
         dropAll();
+}
+
+void Arpeggiator::applyPendingRequests() noexcept
+{
+    applyPendingDrop();
+
+    if (restartRequested.load (std::memory_order_acquire) && restartRequested.exchange (false, std::memory_order_acq_rel))
+    {
+        stepIndex = 0;
+        rebuildSequence (false);
+        clock.startOver();
+    }
 
     const int holdChange = holdRequest.load (std::memory_order_acquire) >= 0 ? holdRequest.exchange (-1, std::memory_order_acq_rel) : -1;
     if (holdChange >= 0)
@@ -54,25 +66,56 @@ void Arpeggiator::dropAll() noexcept
     stepIndex = 0;
     stepCount = 0;
     heldCount = 0;
+    clock.startOver();
 }
 
-void Arpeggiator::addKey (int channel, int note, float velocity) noexcept
+bool Arpeggiator::insertKey (int channel, int note, float velocity) noexcept
 {
-    applyPendingRequests();
     if (! isPlayable (note))
-        return;
+        return false;
 
     for (int i = 0; i < heldCount; ++i)
         if (heldNotes[(size_t) i].note == note)
-            return; // held already: the first velocity and channel stay
+            return false; // held already: the first velocity and channel stay
 
     // Newest first; the list holds each note at most once, so 128 entries always suffice.
     const int kept = std::min (heldCount, maxHeldNotes - 1);
     std::move_backward (heldNotes.begin(), heldNotes.begin() + kept, heldNotes.begin() + kept + 1);
     heldNotes[0] = { note, note, channel, velocity };
     heldCount = kept + 1;
+    return true;
+}
 
-    rebuildSequence (false);
+void Arpeggiator::removeKey (int note) noexcept
+{
+    for (int i = 0; i < heldCount; ++i)
+        if (heldNotes[(size_t) i].note == note)
+        {
+            std::move (heldNotes.begin() + i + 1, heldNotes.begin() + heldCount, heldNotes.begin() + i);
+            --heldCount;
+            return;
+        }
+}
+
+void Arpeggiator::addKey (int channel, int note, float velocity) noexcept
+{
+    applyPendingRequests();
+    if (insertKey (channel, note, velocity))
+        rebuildSequence (false);
+}
+
+// Only a drop asked for earlier applies here: the other requests can release voices, and while the
+// arpeggiator is off the voices play the keys themselves.
+void Arpeggiator::keyDown (int channel, int note, float velocity) noexcept
+{
+    applyPendingDrop();
+    insertKey (channel, note, velocity);
+}
+
+void Arpeggiator::keyUp (int note) noexcept
+{
+    applyPendingDrop();
+    removeKey (note);
 }
 
 void Arpeggiator::releaseKey (int note) noexcept
@@ -85,17 +128,10 @@ void Arpeggiator::releaseKey (int note) noexcept
         voiceManager.requestReset();
         voiceManager.resetIfRequested();
         dropAll();
-        clock.phase = 1.0;
         return;
     }
 
-    for (int i = 0; i < heldCount; ++i)
-        if (heldNotes[(size_t) i].note == note)
-        {
-            std::move (heldNotes.begin() + i + 1, heldNotes.begin() + heldCount, heldNotes.begin() + i);
-            --heldCount;
-            break;
-        }
+    removeKey (note);
 
     if (! hold)
         rebuildSequence (false);
@@ -193,7 +229,7 @@ void Arpeggiator::tick() noexcept
     if (stepCount < 1)
     {
         stepIndex = 0;
-        clock.phase = 1.0; // the first key starts the arpeggio at the next sample
+        clock.rest();
         return;
     }
 

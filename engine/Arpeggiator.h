@@ -17,8 +17,8 @@ class VoiceManager;
 
     Threads: the held keys, the sequence and the latch belong to the audio thread (note entry,
     sustain pedal, tick). Parameter handlers on other threads only raise requests - rebuild,
-    drop everything, latch on or off - that the audio thread carries out before its next note
-    entry or step. All lists have fixed capacity, so nothing here allocates. */
+    drop everything, start over, latch on or off - that the audio thread carries out before its
+    next note entry or step. All lists have fixed capacity, so nothing here allocates. */
 class Arpeggiator
 {
 public:
@@ -33,6 +33,10 @@ public:
     // Audio thread.
     void addKey (int channel, int note, float velocity) noexcept;
     void releaseKey (int note) noexcept;
+    /** While the arpeggiator is off: the keys go down and up, so that switching it on plays the
+        keys held then. Nothing else changes. */
+    void keyDown (int channel, int note, float velocity) noexcept;
+    void keyUp (int note) noexcept;
     void tick() noexcept;
     /** The sustain pedal's latch: releasing it carries the voice reset out at once. */
     void setHold (bool on) noexcept;
@@ -42,6 +46,8 @@ public:
     // Any thread.
     void requestRebuild() noexcept { rebuildRequested.store (true, std::memory_order_release); }
     void requestDropAll() noexcept { dropRequested.store (true, std::memory_order_release); }
+    /** "arpenabled" changed: the arpeggio starts over from the keys held now. */
+    void requestRestart() noexcept { restartRequested.store (true, std::memory_order_release); }
     /** "voicehold" from a parameter handler: the latch changes on the audio thread. */
     void requestHold (bool on) noexcept { holdRequest.store (on ? 1 : 0, std::memory_order_release); }
 
@@ -57,6 +63,9 @@ public:
 private:
     void step() noexcept;
     void dropAll() noexcept;
+    void applyPendingDrop() noexcept;
+    bool insertKey (int channel, int note, float velocity) noexcept;
+    void removeKey (int note) noexcept;
     void applyHold (bool on, bool resetNow) noexcept;
 
     EngineState& engineState;
@@ -75,5 +84,6 @@ private:
 
     std::atomic<bool> rebuildRequested{ false };
     std::atomic<bool> dropRequested{ false };
+    std::atomic<bool> restartRequested{ false };
     std::atomic<int> holdRequest{ -1 };
 };

@@ -402,7 +402,7 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
     else if (index == is.arpenabled)
     {
         voiceManager->requestReset();
-        arpeggiator->requestDropAll();
+        arpeggiator->requestRestart();
         voiceManager->requestReset();
         s.arpEnabled = isOn (v);
     }
@@ -482,9 +482,14 @@ void SynthEngine::parameterChanged (const juce::String& id, float v)
 void SynthEngine::noteOn (int channel, int note, float velocity)
 {
     if (! engineState->arpEnabled)
+    {
         voiceManager->noteOn (channel, note, velocity);
+        arpeggiator->keyDown (channel, note, velocity);
+    }
     else
+    {
         arpeggiator->addKey (channel, note, velocity);
+    }
 
     // The delay starts again only when no voice was sounding.
     lfo->restart (! anyVoiceActive);
@@ -493,9 +498,14 @@ void SynthEngine::noteOn (int channel, int note, float velocity)
 void SynthEngine::noteOff (int note)
 {
     if (! engineState->arpEnabled)
+    {
         voiceManager->noteOff (note);
+        arpeggiator->keyUp (note);
+    }
     else
+    {
         arpeggiator->releaseKey (note);
+    }
 }
 
 void SynthEngine::beginBlock() noexcept

@@ -47,16 +47,20 @@ void Voice::setDrift (float pitch, float attack, float decay, float releaseFacto
 
 void Voice::setSampleRate (float rate) noexcept
 {
+    // A voice that was sounding starts its note again at the new rate; one that was not stays
+    // silent. Marked as starting, it would look taken to the allocator (a chord on the next sample
+    // would pile onto one voice) and the pedal would hold it as a note nobody played.
+    const bool sounding = ! isSilent();
     oscillators.setSampleRate (rate);
     oscillators.resetForNote (voiceIndex);
     filters.setSampleRate (rate);
     filters.clear (slotLeft);
     filters.clear (slotRight);
     lanes.setSampleRate (rate);
-    lanes.envelopeState[voiceIndex] = Envelope::attack;
+    lanes.envelopeState[voiceIndex] = sounding ? Envelope::attack : Envelope::idle;
     lanes.envelopeLevel[voiceIndex] = 0.0;
     lanes.rampLevel[voiceIndex] = 0.0f;
-    lanes.rampActive[voiceIndex] = 1;
+    lanes.rampActive[voiceIndex] = sounding ? 1 : 0;
     lanes.cutoff[voiceIndex] = 0.0f;
     lanes.bend[voiceIndex] = 0.0f;
     lanes.gain[voiceIndex] = 0.0f;

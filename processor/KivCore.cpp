@@ -140,6 +140,8 @@ void KivCore::prepareToPlay (double sampleRate, int)
 
 void KivCore::releaseResources()
 {
+    // Keys whose note-offs never come must not play when the arpeggiator is next switched on.
+    synthEngine->getArpeggiator().requestDropAll();
     auto& voices = synthEngine->getVoiceManager();
     voices.requestReset();
     voices.resetIfRequested();
@@ -228,6 +230,7 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 //==============================================================================
 void KivCore::applyHostPosition()
 {
+    synthEngine->getArpeggiator().getClock().setFollowingHost (false); // until the host's position says otherwise
     auto* playHead = getPlayHead();
     if (playHead == nullptr)
         return;

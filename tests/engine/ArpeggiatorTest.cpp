@@ -126,8 +126,6 @@ TEST_F (ArpFixture, SequencesForEveryModeRangeAndSpecialMode)
 
     for (const auto& c : cases)
     {
-        set (ids::arpenabled, 0.0f);
-        set (ids::arpenabled, 1.0f); // drops whatever the last case held
         set (ids::arpmode, c.mode);
         set (ids::arprange, c.range);
         set (ids::arpspecialmode, c.special);
@@ -135,6 +133,9 @@ TEST_F (ArpFixture, SequencesForEveryModeRangeAndSpecialMode)
         for (int key : c.keys)
             engine->noteOn (1, key, 0.8f);
         EXPECT_EQ (sequence(), c.expected) << c.name;
+        for (int key : c.keys)
+            engine->noteOff (key);
+        ASSERT_EQ (arp().getHeldCount(), 0) << c.name;
     }
 }
 
@@ -370,6 +371,39 @@ TEST_F (ArpFixture, HostPositionSync)
         EXPECT_TRUE (std::isfinite (clock.getIncrement()) && clock.getIncrement() > 0.0) << bpm;
         renderSamples (100);
     }
+}
+
+// Following the host, the first key's step sounds at once and the next falls on the grid line,
+// also where the host's position comes once for a block that holds both.
+TEST_F (ArpFixture, AfterTheFirstStepTheHostsGridHolds)
+{
+    set (ids::arpsyncenabled, 1.0f);
+    set (ids::arprate, syncedRate (9)); // sixteenths: a step every 6000 samples at 120 bpm
+    auto& clock = arp().getClock();
+    auto& voices = engine->getVoiceManager();
+
+    constexpr int blockSize = 8000, keyAt = 1000;
+    std::vector<int> steps;
+    int gatedVoice = -1;
+    for (int at = 0; at < 2 * blockSize; ++at)
+    {
+        if (at % blockSize == 0)
+            clock.syncToHostPosition (120.0, at / 24000.0);
+        if (at == keyAt)
+            press ({ 60, 64 });
+        renderSamples (1);
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            if (voices.getVoice (i).gate && i != gatedVoice)
+            {
+                gatedVoice = i;
+                steps.push_back (at);
+                break;
+            }
+    }
+    ASSERT_GE (steps.size(), 3u);
+    EXPECT_EQ (steps[0], keyAt);
+    EXPECT_NEAR (steps[1], 6000, 1);
+    EXPECT_NEAR (steps[2], 12000, 1);
 }
 
 // The latch: released keys leave the pattern playing; a new key replaces it; releasing the latch

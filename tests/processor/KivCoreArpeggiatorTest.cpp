@@ -192,3 +192,115 @@ TEST (KivCoreArpeggiator, HostTempoChangesRates)
     EXPECT_EQ (core->getParams().currentValueText (ParameterIds::lforate), "1/16");
     core->setPlayHead (nullptr);
 }
+
+namespace
+{
+/** Renders sample by sample with the host playing at 120 bpm from quarter note 0 at sample 0 (one
+    sixteenth step every 6000 samples at 48 kHz); the samples on which a step starts a voice. */
+std::vector<int> stepsWithHostPlaying (KivCore& core, const Timeline& events, int numSamples)
+{
+    FakePlayHead playHead;
+    core.setPlayHead (&playHead);
+    juce::AudioPlayHead::PositionInfo position;
+    position.setBpm (120.0);
+    position.setIsPlaying (true);
+
+    auto& voices = core.getSynthEngine().getVoiceManager();
+    std::vector<int> steps;
+    int gatedVoice = -1;
+    for (int at = 0; at < numSamples; ++at)
+    {
+        position.setPpqPosition ((double) at / (0.5 * rate));
+        playHead.position = position;
+        Timeline sample;
+        for (const auto& [when, message] : events)
+            if (when == at)
+                sample.push_back ({ 0, message });
+        render (core, sample, 1, 1, rate);
+
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            if (voices.getVoice (i).gate && i != gatedVoice)
+            {
+                gatedVoice = i;
+                steps.push_back (at);
+                break;
+            }
+    }
+    core.setPlayHead (nullptr);
+    return steps;
+}
+} // namespace
+
+// The first step sounds on the sample of the first key, wherever the key falls; the steps after it
+// run free, or fall on the host's grid while the clock follows the host's position.
+TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyAndTheNextFollowsTheClock)
+{
+    struct Case
+    {
+        const char* name;
+        bool hostSync;
+        int keyAt;
+        std::vector<int> expectedSteps;
+    };
+    const Case cases[] = {
+        { "free, first sample", false, 0, { 0, 6000 } },
+        { "free, later", false, 1000, { 1000, 7000 } },
+        { "host, on the grid line at the first sample", true, 0, { 0, 6000 } },
+        { "host, on a later grid line", true, 6000, { 6000, 12000 } },
+        { "host, between grid lines", true, 1000, { 1000, 6000, 12000 } },
+    };
+
+    TemporaryHome home;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto core = makeCore (1234, false);
+        setParameter (*core, ids::arpenabled, 1.0f);
+        setParameter (*core, ids::arpsyncenabled, 1.0f);
+        setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
+        setParameter (*core, ids::hostsync, c.hostSync ? 1.0f : 0.0f);
+        const Timeline keys{ { c.keyAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                             { c.keyAt, MidiMessage::noteOn (1, 64, (juce::uint8) 100) } };
+        auto steps = stepsWithHostPlaying (*core, keys, 12001);
+        ASSERT_GE (steps.size(), c.expectedSteps.size());
+        for (size_t i = 0; i < c.expectedSteps.size(); ++i)
+            EXPECT_NEAR (steps[i], c.expectedSteps[i], 1) << "step " << i;
+    }
+}
+
+// Switched on while keys are held, the arpeggiator plays them from its next sample on.
+TEST (KivCoreArpeggiator, SwitchedOnWithKeysHeldItPlaysThem)
+{
+    auto core = makeCore();
+    const Timeline chord{ { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                          { 0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) },
+                          { 0, MidiMessage::noteOn (1, 67, (juce::uint8) 100) } };
+    render (*core, chord, 4800, 480, rate);
+
+    setParameter (*core, ids::arpenabled, 1.0f);
+    render (*core, {}, 1, 1, rate);
+    auto& voices = core->getSynthEngine().getVoiceManager();
+    int gated = 0, note = -1;
+    for (int i = 0; i < VoiceManager::numVoices; ++i)
+        if (voices.getVoice (i).gate)
+        {
+            ++gated;
+            note = voices.getVoice (i).getNote();
+        }
+    EXPECT_EQ (gated, 1) << "one step's voice, the chord's released";
+    EXPECT_TRUE (note == 60 || note == 64 || note == 67) << note;
+
+    const auto held = render (*core, {}, 48000, 480, rate);
+    EXPECT_GT (AudioAnalysis::rms (held.left, 4800), 0.01) << "sounds for the whole held second";
+    EXPECT_EQ (core->getSynthEngine().getArpeggiator().getStepCount(), 3);
+}
+
+// Keys held when the host stops processing are forgotten: their note-offs may never come.
+TEST (KivCoreArpeggiator, KeysHeldWhenProcessingStopsAreNotPlayedLater)
+{
+    auto core = makeCore();
+    render (*core, { { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }, 480, 480, rate);
+    core->releaseResources();
+    setParameter (*core, ids::arpenabled, 1.0f);
+    EXPECT_LT (render (*core, {}, 48000, 480, rate).peak (24000), silence) << "past the released note's tail";
+}
