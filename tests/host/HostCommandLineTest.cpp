@@ -291,20 +291,28 @@ TEST_F (HostCommandLineTest, ANoteBegunAndEndedOnOneTickEnds)
     EXPECT_LT (audio.peak (1.2, 1.5), 1.0e-5f) << "no note sounds on";
 }
 
-TEST_F (HostCommandLineTest, LiveABendIsHeardAtItsTime)
+TEST_F (HostCommandLineTest, LiveBendsAreHeardAtTheirTimes)
 {
-    // A4 from the start, the wheel up at 0.5 s: offline the plug-in applies the bend at its sample;
-    // live its message thread does, within a timer period and a block or two, as in a DAW.
-    const auto midi = fileWith ("bend.mid", midiFile ({ { 0, { 0x90, 69, 100 } }, { 480, { 0xe0, 0x7f, 0x7f } } }));
+    // A4 from the start, the wheel up at 0.25 s, back at 0.5 s and up again at 0.75 s. Offline the
+    // plug-in applies each bend at its sample; live its message thread does, within a timer period
+    // and a block or two, as in a DAW playing live.
+    const double bends[] = { 0.25, 0.5, 0.75 };
+    const auto midi = fileWith ("bends.mid", midiFile ({ { 0, { 0x90, 69, 100 } },
+                                                          { 240, { 0xe0, 0x7f, 0x7f } },
+                                                          { 480, { 0xe0, 0x00, 0x40 } },
+                                                          { 720, { 0xe0, 0x7f, 0x7f } } }));
 
-    // The pitch over 10 ms windows, 1 ms apart, from the strongest correlation between 300 and 700 Hz.
-    auto bendHeardAt = [] (const Rendered& r)
+    // When each bend is heard: where the pitch, over 10 ms windows 1 ms apart from the strongest
+    // correlation between 300 and 700 Hz, crosses the middle between the straight and the bent note.
+    auto heardAt = [&bends] (const Rendered& r)
     {
+        std::vector<double> times;
         const auto* x = r.audio.getReadPointer (0);
         const int window = (int) (r.rate / 100), step = (int) (r.rate / 1000);
         const int shortest = (int) (r.rate / 700), longest = (int) (r.rate / 300);
-        auto pitchAt = [&] (int from)
+        auto pitchAt = [&] (double time)
         {
+            const auto from = (int) (time * r.rate);
             double best = -1.0;
             int bestLag = shortest;
             for (int lag = shortest; lag <= longest; ++lag)
@@ -320,25 +328,39 @@ TEST_F (HostCommandLineTest, LiveABendIsHeardAtItsTime)
             }
             return r.rate / bestLag;
         };
-        const auto before = pitchAt ((int) (0.4 * r.rate)), after = pitchAt ((int) (0.85 * r.rate));
-        EXPECT_GT (after / before, 1.05) << "the bend is heard at all (" << before << " Hz, then " << after << " Hz)";
-        const auto middle = std::sqrt (before * after);
-        for (int from = (int) (0.3 * r.rate); from + window + longest < (int) (0.9 * r.rate); from += step)
-            if (pitchAt (from) > middle)
-                return (from + window / 2) / r.rate;
-        return 1.0;
+        const auto straight = pitchAt (0.15), bent = pitchAt (0.4);
+        EXPECT_GT (bent / straight, 1.05) << "the bend is heard at all (" << straight << " Hz, then " << bent << " Hz)";
+        const auto middle = std::sqrt (straight * bent);
+        bool up = false;
+        for (double t = 0.2; t < 0.93 && times.size() < std::size (bends); t += step / r.rate)
+            if ((pitchAt (t) > middle) != up)
+            {
+                times.push_back (t + 0.5 * window / r.rate);
+                up = ! up;
+            }
+        return times;
     };
 
-    const auto offline = render (LUMORA_VST3_PATH, { "--offline", "--seconds", "1", "--midi", midi.getFullPathName() });
-    ASSERT_EQ (offline.exitCode, 0) << offline.output;
-    EXPECT_NEAR (bendHeardAt (Rendered::of (wav)), 0.5, 0.01) << "offline";
-
-    wav.deleteFile();
-    const auto live = render (LUMORA_VST3_PATH, { "--seconds", "1", "--midi", midi.getFullPathName() });
-    ASSERT_EQ (live.exitCode, 0) << live.output;
-    const auto heard = bendHeardAt (Rendered::of (wav));
-    EXPECT_GE (heard, 0.495) << "live";
-    EXPECT_LE (heard, 0.58) << "live: within a timer period and a few blocks";
+    // Offline is the reference: what the engine and the measurement add is the same in both.
+    std::vector<double> offline;
+    for (const bool live : { false, true })
+    {
+        wav.deleteFile();
+        juce::StringArray options{ "--seconds", "1", "--midi", midi.getFullPathName() };
+        if (! live)
+            options.add ("--offline");
+        const auto run = render (LUMORA_VST3_PATH, options);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        const auto times = heardAt (Rendered::of (wav));
+        ASSERT_EQ (times.size(), std::size (bends)) << (live ? "live" : "offline");
+        for (size_t i = 0; i < times.size(); ++i)
+        {
+            const auto late = times[i] - (live ? offline[i] : bends[i]);
+            EXPECT_GE (late, -0.005) << (live ? "live" : "offline") << ", the bend at " << bends[i] << " s";
+            EXPECT_LE (late, live ? 0.06 : 0.02) << (live ? "live" : "offline") << ", the bend at " << bends[i] << " s";
+        }
+        offline = times;
+    }
 }
 
 TEST_F (HostCommandLineTest, AStateItWroteIsTakenByTheSameFormat)
