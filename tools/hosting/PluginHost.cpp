@@ -263,9 +263,8 @@ juce::MidiFile inFileOrder (const juce::uint8* data, size_t size, short timeForm
     }
     return file;
 }
-} // namespace
 
-bool readMidiFile (const void* data, size_t size, juce::MidiMessageSequence& result, juce::String& error)
+bool readMidiBytes (const void* data, size_t size, juce::MidiMessageSequence& result, juce::String& error)
 {
     juce::MidiFile checked;
     juce::MemoryInputStream stream (data, size, false);
@@ -283,12 +282,13 @@ bool readMidiFile (const void* data, size_t size, juce::MidiMessageSequence& res
     result.updateMatchedPairs();
     return true;
 }
+} // namespace
 
 bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
 {
     juce::MemoryBlock bytes;
     return ProgramDocument::readBytes (file, bytes, error, largestMidiFile)
-        && readMidiFile (bytes.getData(), bytes.getSize(), result, error);
+        && readMidiBytes (bytes.getData(), bytes.getSize(), result, error);
 }
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,

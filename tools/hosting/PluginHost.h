@@ -50,9 +50,6 @@ juce::MidiMessageSequence builtInPhrase();
     the file has them; false with a reason when it cannot. */
 bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error);
 
-/** The same from a file's bytes. */
-bool readMidiFile (const void* data, size_t size, juce::MidiMessageSequence& result, juce::String& error);
-
 /** Renders the plug-in's stereo output for the given MIDI (times in seconds), block by block, with a
     play head at the given tempo. MIDI the plug-in sends back is appended to midiOut when given. */
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
