@@ -21,6 +21,7 @@ juce::File snapshotFile (const Snapshot& s)
 juce::Image takeSnapshot (const Snapshot& s, juce::String& output)
 {
     const auto file = snapshotFile (s);
+    file.getParentDirectory().createDirectory(); // the tool makes no folder
     juce::StringArray command{ LUMORA_SNAPSHOT_PATH, file.getFullPathName(), "--scale", juce::String (s.scale),
                                "--keyboard", s.keyboard ? "shown" : "hidden" };
     if (s.preset != nullptr)
@@ -104,21 +105,44 @@ TEST (EditorSnapshot, LoadedPresetReachesTheReadout)
     EXPECT_EQ (differingPixels (a, b, { 18, 0, 380, 25 }), 0);
 }
 
-TEST (EditorSnapshot, ToolRefusesBadArguments)
+TEST (EditorSnapshot, ToolRefusesBadArgumentsNamingThem)
 {
-    const juce::StringArray badCommands[] = {
-        { LUMORA_SNAPSHOT_PATH },
-        { LUMORA_SNAPSHOT_PATH, "x.png", "--scale", "9" },
-        { LUMORA_SNAPSHOT_PATH, "x.png", "--keyboard", "maybe" },
-        { LUMORA_SNAPSHOT_PATH, "x.png", "--preset", "/nonexistent/file.plumora" },
-        { LUMORA_SNAPSHOT_PATH, "x.png", "--preset", LUMORA_SNAPSHOT_PATH },
+    const juce::TemporaryFile folder;
+    const auto missing = folder.getFile().getChildFile ("missing");
+    const struct
+    {
+        juce::StringArray command;
+        const char* named[2]; // what the message must name
+    } cases[] = {
+        { { LUMORA_SNAPSHOT_PATH }, { "usage", "usage" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--scale", "9" }, { "--scale", "\"9\"" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--scale", "2abc" }, { "--scale", "\"2abc\"" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--keyboard", "yes" }, { "--keyboard", "\"yes\"" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--keyboard" }, { "--keyboard", "needs a value" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--zoom", "2" }, { "--zoom", "unknown option" } },
+        { { LUMORA_SNAPSHOT_PATH, missing.getChildFile ("x.png").getFullPathName() }, { "cannot write", "does not exist" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--preset", "/nonexistent/file.plumora" }, { "not a preset file", "/nonexistent/file.plumora" } },
+        { { LUMORA_SNAPSHOT_PATH, "x.png", "--preset", LUMORA_SNAPSHOT_PATH }, { "not a preset file", "lumora-snapshot" } },
     };
-    for (const auto& command : badCommands)
+    for (const auto& c : cases)
+    {
+        const auto label = c.command.joinIntoString (" ");
+        juce::ChildProcess tool;
+        ASSERT_TRUE (tool.start (c.command));
+        const auto output = tool.readAllProcessOutput();
+        ASSERT_TRUE (tool.waitForProcessToFinish (120000));
+        EXPECT_NE (tool.getExitCode(), 0u) << label;
+        for (const auto* named : c.named)
+            EXPECT_TRUE (output.contains (named)) << label << ": " << output;
+    }
+    EXPECT_FALSE (missing.exists()) << "no folder is made";
+
+    for (const auto* help : { "--help", "-h" })
     {
         juce::ChildProcess tool;
-        ASSERT_TRUE (tool.start (command));
-        tool.readAllProcessOutput();
+        ASSERT_TRUE (tool.start (juce::StringArray{ LUMORA_SNAPSHOT_PATH, help }));
+        EXPECT_TRUE (tool.readAllProcessOutput().startsWith ("usage:")) << help;
         ASSERT_TRUE (tool.waitForProcessToFinish (120000));
-        EXPECT_NE (tool.getExitCode(), 0u) << command.joinIntoString (" ");
+        EXPECT_EQ (tool.getExitCode(), 0u) << help;
     }
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <memory>
+
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 /** The built test host run as its own process, as a user runs it. */
@@ -20,5 +24,33 @@ struct HostRun
         process.waitForProcessToFinish (120000);
         run.exitCode = (int) process.getExitCode();
         return run;
+    }
+};
+
+/** A WAV the test host wrote, read back. */
+struct Rendered
+{
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+
+    /** Loudest sample in [from, to) seconds, either channel. */
+    float peak (double from, double to) const
+    {
+        const auto start = (int) (from * rate);
+        const auto end = std::min (audio.getNumSamples(), (int) (to * rate));
+        return std::max (audio.getMagnitude (0, start, end - start), audio.getMagnitude (1, start, end - start));
+    }
+
+    static Rendered of (const juce::File& file)
+    {
+        Rendered result;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+        if (reader == nullptr)
+            return result;
+        result.rate = reader->sampleRate;
+        result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+        return result;
     }
 };

@@ -10,6 +10,7 @@ juce::Image runSnapshotTool (float scale, bool keyboard, juce::String& output)
     const auto file = juce::File (LUMORA_SNAPSHOT_DIR)
                           .getChildFile (juce::String ("panel-") + juce::String (scale, 2) + (keyboard ? "-keyboard" : "-nokeyboard")
                                          + "-preset.png");
+    file.getParentDirectory().createDirectory(); // the tool makes no folder
     file.deleteFile();
     juce::ChildProcess tool;
     if (! tool.start (juce::StringArray{ LUMORA_SNAPSHOT_PATH, file.getFullPathName(), "--scale", juce::String (scale),

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <juce_audio_formats/juce_audio_formats.h>
-
 #include "host/HostRun.h"
 
 // The test host's --preset through the built plug-ins: the program document reaches the plug-in the
@@ -9,33 +7,6 @@
 namespace
 {
 const juce::File factory (juce::File (LUMORA_SOURCE_DIR).getChildFile ("resources/factory"));
-
-struct Rendered
-{
-    juce::AudioBuffer<float> audio;
-    double rate = 0.0;
-
-    /** Loudest sample in [from, to) seconds, either channel. */
-    float peak (double from, double to) const
-    {
-        const auto start = (int) (from * rate);
-        const auto end = std::min (audio.getNumSamples(), (int) (to * rate));
-        return std::max (audio.getMagnitude (0, start, end - start), audio.getMagnitude (1, start, end - start));
-    }
-};
-
-Rendered readWav (const juce::File& file)
-{
-    Rendered result;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
-    if (reader == nullptr)
-        return result;
-    result.rate = reader->sampleRate;
-    result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    return result;
-}
 
 struct PresetOptionTest : public ::testing::TestWithParam<const char*>
 {
@@ -52,7 +23,7 @@ struct PresetOptionTest : public ::testing::TestWithParam<const char*>
             arguments.addArray ({ "--preset", factory.getChildFile (preset).getFullPathName() });
         const auto run = HostRun::of (arguments);
         EXPECT_EQ (run.exitCode, 0) << run.output;
-        return readWav (wav);
+        return Rendered::of (wav);
     }
 };
 } // namespace

@@ -1,9 +1,17 @@
 #include "hosting/PluginHost.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <vector>
+
+#include <sys/utsname.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "state/DocumentValues.h"
 #include "state/DocumentWriter.h"
 #include "state/ProgramDocument.h"
 #include "state/SafeFileWriter.h"
@@ -67,7 +75,20 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, d
     }
 
     if (error.isEmpty())
+    {
         error = "No plug-in found in " + file.getFullPathName();
+        // JUCE looks for a bundle's module under the bundle's own name only.
+        if (file.isDirectory() && file.hasFileExtension ("vst3"))
+        {
+            struct utsname machine {};
+            const auto module = file.getChildFile ("Contents")
+                                    .getChildFile (juce::String (uname (&machine) == 0 ? machine.machine : "x86_64") + "-linux")
+                                    .getChildFile (file.getFileNameWithoutExtension() + ".so");
+            if (! module.existsAsFile())
+                error << ": it has no module " << module.getFullPathName()
+                      << " (a VST3 bundle's module is named after the bundle: a renamed bundle needs its module renamed alike)";
+        }
+    }
     return nullptr;
 }
 
@@ -165,19 +186,109 @@ juce::MidiMessageSequence builtInPhrase()
     return phrase;
 }
 
-bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result)
+namespace
 {
-    juce::FileInputStream stream (file);
-    juce::MidiFile midiFile;
-    if (! stream.openedOk() || ! midiFile.readFrom (stream))
-        return false;
+// JUCE's own reader takes no larger file either.
+constexpr size_t largestMidiFile = 200 * 1024 * 1024;
 
-    midiFile.convertTimestampTicksToSeconds();
+// The events of one track chunk in the file's own order, read as JUCE's reader reads them.
+juce::MidiMessageSequence trackInFileOrder (const juce::uint8* data, int size)
+{
+    juce::MidiMessageSequence track;
+    double tick = 0.0;
+    juce::uint8 runningStatus = 0;
+    while (size > 0)
+    {
+        const auto delay = juce::MidiMessage::readVariableLengthValue (data, size);
+        if (! delay.isValid())
+            break;
+        data += delay.bytesUsed;
+        size -= delay.bytesUsed;
+        tick += delay.value;
+        if (size <= 0)
+            break;
+
+        int used = 0;
+        const juce::MidiMessage message (data, size, used, runningStatus, tick);
+        if (used <= 0)
+            break;
+        data += used;
+        size -= used;
+        track.addEvent (message); // after every event of the same tick
+        if ((*message.getRawData() & 0xf0) != 0xf0)
+            runningStatus = *message.getRawData();
+    }
+    return track;
+}
+
+// The track chunks found as JUCE's reader finds them, in a file that reader has taken. Its tracks
+// cannot be used as they are: it sorts each one so that a note-off comes before a note-on of the
+// same tick, and a note begun and ended on one tick then reaches the plug-in as off-then-on and
+// never ends.
+juce::MidiFile inFileOrder (const juce::uint8* data, size_t size, short timeFormat)
+{
+    juce::MidiFile file;
+    if (timeFormat >= 0)
+        file.setTicksPerQuarterNote (timeFormat);
+    else
+        file.setSmpteTimeFormat (-(timeFormat >> 8), timeFormat & 0xff);
+
+    size_t at = 0;
+    auto read32 = [&] (juce::uint32& value)
+    {
+        if (size - at < 4)
+            return false;
+        value = juce::ByteOrder::bigEndianInt (data + at);
+        at += 4;
+        return true;
+    };
+    juce::uint32 chunk = 0, length = 0;
+    if (! read32 (chunk))
+        return file;
+    // A RIFF file holds the header within its first few words.
+    if (chunk == juce::ByteOrder::bigEndianInt ("RIFF"))
+        for (int word = 0; word < 8 && chunk != juce::ByteOrder::bigEndianInt ("MThd"); ++word)
+            if (! read32 (chunk))
+                return file;
+    if (chunk != juce::ByteOrder::bigEndianInt ("MThd") || ! read32 (length) || size - at < 6)
+        return file;
+    const auto tracks = (short) juce::ByteOrder::bigEndianShort (data + at + 2);
+    at += 6; // type, track count and time format; a longer header's rest is read as JUCE reads it
+
+    for (int t = 0; t < tracks && read32 (chunk) && read32 (length) && length <= size - at; ++t)
+    {
+        if (chunk == juce::ByteOrder::bigEndianInt ("MTrk"))
+            file.addTrack (trackInFileOrder (data + at, (int) length));
+        at += length;
+    }
+    return file;
+}
+
+bool readMidiBytes (const void* data, size_t size, juce::MidiMessageSequence& result, juce::String& error)
+{
+    juce::MidiFile checked;
+    juce::MemoryInputStream stream (data, size, false);
+    if (! checked.readFrom (stream, false))
+    {
+        error = "not a standard MIDI file";
+        return false;
+    }
+
+    auto file = inFileOrder (static_cast<const juce::uint8*> (data), size, checked.getTimeFormat());
+    file.convertTimestampTicksToSeconds();
     result.clear();
-    for (int t = 0; t < midiFile.getNumTracks(); ++t)
-        result.addSequence (*midiFile.getTrack (t), 0.0);
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        result.addSequence (*file.getTrack (t), 0.0); // merged by time; each tick keeps its order
     result.updateMatchedPairs();
     return true;
+}
+} // namespace
+
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error)
+{
+    juce::MemoryBlock bytes;
+    return ProgramDocument::readBytes (file, bytes, error, largestMidiFile)
+        && readMidiBytes (bytes.getData(), bytes.getSize(), result, error);
 }
 
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
@@ -198,35 +309,77 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
 
     juce::AudioBuffer<float> block (numChannels, settings.blockSize);
     juce::MidiBuffer midiBlock;
-    int nextEvent = 0;
+    midiBlock.ensureSize ((size_t) midi.getNumEvents() * 4 + 256);
 
-    for (int start = 0; start < totalSamples; start += settings.blockSize)
+    auto renderBlocks = [&]
     {
-        const int length = juce::jmin (settings.blockSize, totalSamples - start);
-        block.setSize (numChannels, length, false, false, true);
-        block.clear();
-        midiBlock.clear();
-
-        while (nextEvent < midi.getNumEvents())
+        int nextEvent = 0;
+        const auto began = std::chrono::steady_clock::now();
+        for (int start = 0; start < totalSamples; start += settings.blockSize)
         {
-            const auto& message = midi.getEventPointer (nextEvent)->message;
-            const auto position = (juce::int64) std::llround (message.getTimeStamp() * settings.sampleRate);
-            if (position >= start + length)
-                break;
-            midiBlock.addEvent (message, (int) juce::jmax<juce::int64> (0, position - start));
-            ++nextEvent;
+            // Live, a block is asked for when its time comes, not before.
+            if (settings.realTimePace)
+                std::this_thread::sleep_until (began + std::chrono::duration<double> (start / settings.sampleRate));
+
+            const int length = juce::jmin (settings.blockSize, totalSamples - start);
+            block.setSize (numChannels, length, false, false, true);
+            block.clear();
+            midiBlock.clear();
+
+            while (nextEvent < midi.getNumEvents())
+            {
+                const auto& message = midi.getEventPointer (nextEvent)->message;
+                const auto position = (juce::int64) std::llround (message.getTimeStamp() * settings.sampleRate);
+                if (position >= start + length)
+                    break;
+                midiBlock.addEvent (message, (int) juce::jmax<juce::int64> (0, position - start));
+                ++nextEvent;
+            }
+
+            playHead.setPosition (start);
+            plugin.processBlock (block, midiBlock);
+
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, start, block, ch, 0, length);
+
+            if (midiOut != nullptr)
+                for (const auto metadata : midiBlock)
+                    midiOut->addEvent (metadata.getMessage(), (double) (start + metadata.samplePosition) / settings.sampleRate);
         }
+    };
 
-        playHead.setPosition (start);
-        plugin.processBlock (block, midiBlock);
-
-        for (int ch = 0; ch < 2; ++ch)
-            output.copyFrom (ch, start, block, ch, 0, length);
-
-        if (midiOut != nullptr)
-            for (const auto metadata : midiBlock)
-                midiOut->addEvent (metadata.getMessage(), (double) (start + metadata.samplePosition) / settings.sampleRate);
+    if (settings.realTimePace)
+    {
+        // The blocks on an audio thread of their own, as a DAW plays; this thread meanwhile serves
+        // the messages a host's message thread serves.
+        std::atomic<bool> finished { false };
+        std::exception_ptr failure;
+        std::thread audio ([&]
+                           {
+                               try
+                               {
+                                   renderBlocks();
+                               }
+                               catch (...)
+                               {
+                                   failure = std::current_exception();
+                               }
+                               finished = true;
+                           });
+        auto* messages = juce::MessageManager::getInstance();
+        while (! finished.load())
+            if (! messages->runDispatchLoopUntil (2))
+                break; // told to quit: the blocks end on their own
+        audio.join();
+        if (failure != nullptr)
+        {
+            plugin.releaseResources();
+            plugin.setPlayHead (nullptr);
+            std::rethrow_exception (failure);
+        }
     }
+    else
+        renderBlocks();
 
     plugin.releaseResources();
     plugin.setPlayHead (nullptr);
@@ -274,11 +427,6 @@ bool isVst2 (juce::AudioPluginInstance& plugin)
     return plugin.getPluginDescription().pluginFormatName == "VST";
 }
 
-const juce::XmlElement* firstProgram (const juce::XmlElement& document)
-{
-    const auto* programs = document.getChildByName ("programs");
-    return programs != nullptr ? programs->getChildByName ("program") : nullptr;
-}
 
 // The component state inside JUCE's VST3 state document. Read with the plug-in's own strict reader:
 // the block may come from a file.
@@ -320,6 +468,9 @@ bool chunkOf (const juce::MemoryBlock& state, juce::MemoryBlock& chunk, juce::St
     return true;
 }
 
+// The plug-in takes such a document without a word and keeps the program it has.
+const char* const noProgram = "the document holds no program";
+
 // Neither format tells the host whether the plug-in took a state; its own state says so.
 bool tookProgram (juce::AudioPluginInstance& plugin, const juce::XmlElement& wantedDocument, juce::String& error)
 {
@@ -327,8 +478,7 @@ bool tookProgram (juce::AudioPluginInstance& plugin, const juce::XmlElement& wan
     if (back == nullptr)
         return false;
 
-    const auto wanted = programNameOf (wantedDocument);
-    if (wanted.isNotEmpty() && programNameOf (*back) != wanted)
+    if (programNameOf (*back) != programNameOf (wantedDocument))
     {
         error = "the plug-in did not take the program document (its program is \"" + programNameOf (*back) + "\")";
         return false;
@@ -356,14 +506,30 @@ bool restoreCheckedState (juce::AudioPluginInstance& plugin, const juce::MemoryB
         error = "the state holds no program document the plug-in takes: " + checked.error;
         return false;
     }
+    if (programOf (*checked.document) == nullptr)
+    {
+        error = noProgram;
+        return false;
+    }
 
     restoreState (plugin, state);
     return tookProgram (plugin, *checked.document, error);
 }
 
+const juce::XmlElement* programOf (const juce::XmlElement& document)
+{
+    // As the plug-in's reader chooses: any child of "programs", "curprogram" counted from 0, the
+    // first one when that is out of range.
+    const auto* programs = DocumentValues::childNamed (document, "programs");
+    if (programs == nullptr || programs->getNumChildElements() == 0)
+        return nullptr;
+    const auto chosen = DocumentValues::integer (document, "curprogram", 0);
+    return programs->getChildElement (chosen > 0 && chosen < programs->getNumChildElements() ? chosen : 0);
+}
+
 juce::String programNameOf (const juce::XmlElement& document)
 {
-    const auto* program = firstProgram (document);
+    const auto* program = programOf (document);
     return program != nullptr ? program->getStringAttribute ("programname", "Not Saved") : juce::String();
 }
 
@@ -373,6 +539,11 @@ bool deliverProgramDocument (juce::AudioPluginInstance& plugin, const void* docu
     if (! checked.ok())
     {
         error = "not a usable program document: " + checked.error;
+        return false;
+    }
+    if (programOf (*checked.document) == nullptr)
+    {
+        error = noProgram;
         return false;
     }
 

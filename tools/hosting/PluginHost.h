@@ -16,9 +16,15 @@ struct RenderSettings
     double tempo = 120.0;
     bool hostPlaying = true;
     bool offline = false;
+    /** Played at the pace of real time on an audio thread of its own while the calling thread, the
+        message thread, dispatches messages: what a plug-in's message thread does by the clock (a
+        timer applying queued changes) then lands when it would in a DAW playing live. Otherwise the
+        blocks are rendered as fast as they can be, on the calling thread. */
+    bool realTimePace = false;
 };
 
-/** Loads the first plug-in in a file; null with a message when that fails. */
+/** Loads the first plug-in in a file; null with a message when that fails (for a VST3 bundle whose
+    module is missing, the module it looked for). */
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::File& file, double sampleRate, int blockSize, juce::String& error);
 
 /** The plug-in's own parameters: what the format wrapper adds (bypass, the VST3 MIDI controller
@@ -40,8 +46,9 @@ juce::String describePlugin (juce::AudioPluginInstance& plugin);
 /** A short built-in phrase (times in seconds): a chord, a bass line and a little melody. */
 juce::MidiMessageSequence builtInPhrase();
 
-/** Reads a standard MIDI file, all tracks merged, times in seconds. */
-bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result);
+/** Reads a standard MIDI file, all tracks merged, times in seconds, events of one tick in the order
+    the file has them; false with a reason when it cannot. */
+bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error);
 
 /** Renders the plug-in's stereo output for the given MIDI (times in seconds), block by block, with a
     play head at the given tempo. MIDI the plug-in sends back is appended to midiOut when given. */
@@ -74,6 +81,11 @@ bool deliverProgramDocument (juce::AudioPluginInstance& plugin, const void* docu
     VST2 chunk); null with a reason when there is none. */
 std::unique_ptr<juce::XmlElement> readProgramDocument (juce::AudioPluginInstance& plugin, juce::String& error);
 
-/** The name a host restore gives the document's program ("Not Saved" when it has none). */
+/** The program a host restore takes from the document, chosen as the plug-in chooses it; null when
+    the document has none (the plug-in then keeps the program it has). */
+const juce::XmlElement* programOf (const juce::XmlElement& document);
+
+/** The name a host restore gives the document's program ("Not Saved" when it has none; empty when
+    the document holds no program). */
 juce::String programNameOf (const juce::XmlElement& document);
 } // namespace PluginHost

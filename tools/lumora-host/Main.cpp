@@ -1,10 +1,16 @@
 // A small command-line plug-in host: prints what a host sees of a plug-in and renders MIDI through it.
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <type_traits>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "hosting/PluginHost.h"
 #include "state/ProgramDocument.h"
@@ -13,21 +19,34 @@
 
 namespace
 {
+const char* const usageText =
+    "usage:\n"
+    "  lumora-host info <plugin> [--rate hz] [--block samples]\n"
+    "  lumora-host render <plugin> <out.wav> [--midi file.mid] [--rate hz] [--block samples]\n"
+    "                     [--seconds s] [--tempo bpm] [--offline] [--preset file]\n"
+    "                     [--state-in file] [--state-out file]\n"
+    "  lumora-host state <plugin> <out-file> [--rate hz] [--block samples]\n"
+    "  lumora-host --help\n"
+    "<plugin> is a VST3 bundle or a VST2 .so; --preset hands a program document (a preset file) to the\n"
+    "plug-in as its format carries state (VST3 component state, VST2 chunk); --state-in takes a file\n"
+    "that `state` or --state-out wrote for the same format, and does not go with --preset.\n"
+    "render plays at the pace of real time, as a DAW playing live; --offline renders as fast as it can,\n"
+    "as a DAW's export does, and the same input always gives the same file.\n"
+    "--rate 8000 to 768000 and --block 1 to 65536 (whole numbers), --seconds above 0 up to 3600 (an\n"
+    "hour at 192000 Hz at most), --tempo 1 to 1000; by default 48000 Hz, 512, 4 s and 120 bpm.\n";
+
 int usage()
 {
-    std::cerr << "usage:\n"
-                 "  lumora-host info <plugin>\n"
-                 "  lumora-host render <plugin> <out.wav> [--midi file.mid] [--rate hz] [--block samples]\n"
-                 "                     [--seconds s] [--tempo bpm] [--offline] [--preset file]\n"
-                 "                     [--state-in file] [--state-out file]\n"
-                 "  lumora-host state <plugin> <out-file>\n"
-                 "<plugin> is a VST3 bundle or a VST2 .so; --preset hands a program document (a preset file) to the\n"
-                 "plug-in as its format carries state (VST3 component state, VST2 chunk); --state-in takes a file\n"
-                 "that `state` or --state-out wrote for the same format.\n"
-                 "--rate 8000 to 768000, --block 1 to 65536, --seconds above 0 up to 3600 (an hour at 192000 Hz\n"
-                 "at most), --tempo 1 to 1000.\n";
+    std::cerr << usageText;
     return 2;
 }
+
+// JUCE's hosting code logs what it does (a VST2 load, for one) where nothing else is set up to
+// take it: on standard error, which is the host's own messages' place.
+struct SilentLogger : juce::Logger
+{
+    void logMessage (const juce::String&) override {}
+};
 
 juce::File argumentFile (const juce::String& path)
 {
@@ -36,9 +55,10 @@ juce::File argumentFile (const juce::String& path)
 juce::MidiMessageSequence phraseOrFile (const juce::String& midiPath, bool& ok)
 {
     juce::MidiMessageSequence midi = PluginHost::builtInPhrase();
-    ok = midiPath.isEmpty() || PluginHost::readMidiFile (argumentFile (midiPath), midi);
+    juce::String error;
+    ok = midiPath.isEmpty() || PluginHost::readMidiFile (argumentFile (midiPath), midi, error);
     if (! ok)
-        std::cerr << "cannot read MIDI file: " << midiPath << "\n";
+        std::cerr << "cannot read MIDI file " << midiPath << ": " << error << "\n";
     return midi;
 }
 
@@ -50,8 +70,17 @@ bool writeRendered (const juce::File& out, const juce::AudioBuffer<float>& audio
         std::cerr << "cannot write " << out.getFullPathName() << ": " << written.getErrorMessage() << "\n";
         return false;
     }
-    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak "
-              << juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f) << " dBFS\n";
+    const auto peak = juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f);
+    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak " << peak << " dBFS\n";
+
+    // The WAV holds nothing beyond full scale: such samples are cut, and the listener should know.
+    juce::int64 clipped = 0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            clipped += std::abs (audio.getSample (ch, i)) <= 1.0f ? 0 : 1;
+    if (clipped > 0)
+        std::cerr << "clipped: " << clipped << " of " << (juce::int64) audio.getNumSamples() * audio.getNumChannels()
+                  << " samples (all channels) lie beyond full scale, peak +" << peak << " dBFS; the WAV holds them at full scale\n";
     return true;
 }
 
@@ -60,7 +89,59 @@ bool writeState (const juce::File& out, const juce::MemoryBlock& state)
     const auto written = SafeFileWriter::replaceFile (out, state);
     if (written.failed())
         std::cerr << "cannot write " << out.getFullPathName() << ": " << written.getErrorMessage() << "\n";
+    else
+        std::cout << "wrote " << out.getFullPathName() << ": the plug-in's state, " << (juce::int64) state.getSize() << " bytes\n";
     return written.wasOk();
+}
+
+// Where a path leads once every link on it is followed, a link that leads nowhere included: for a
+// file that is there, the file itself (so a second hard link is the same file too); for a name not
+// there yet, the resolved path it would be made at.
+struct Destination
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool isFolder = false;
+    juce::String path;
+
+    bool isSameAs (const Destination& other) const
+    {
+        return exists && other.exists ? device == other.device && inode == other.inode : path == other.path;
+    }
+    bool holds (const Destination& other) const { return isFolder && other.path.startsWith (path + "/"); }
+};
+
+Destination destinationOf (const juce::File& file, int depth = 0)
+{
+    Destination where;
+    auto path = file.getFullPathName();
+    for (int hop = 0; hop < 40 && depth < 256; ++hop)
+    {
+        struct stat info {};
+        if (::stat (path.toRawUTF8(), &info) == 0)
+        {
+            where.exists = true;
+            where.device = info.st_dev;
+            where.inode = info.st_ino;
+            where.isFolder = S_ISDIR (info.st_mode);
+            std::unique_ptr<char, decltype (&std::free)> real (::realpath (path.toRawUTF8(), nullptr), &std::free);
+            where.path = real != nullptr ? juce::String::fromUTF8 (real.get()) : path;
+            return where;
+        }
+        char target[4096];
+        const auto length = ::readlink (path.toRawUTF8(), target, sizeof (target));
+        if (length <= 0 || length == (ssize_t) sizeof (target))
+            break; // no link: a name not there yet
+        const auto folder = destinationOf (juce::File (path).getParentDirectory(), depth + 1);
+        path = juce::File (folder.path).getChildFile (juce::String::fromUTF8 (target, (int) length)).getFullPathName();
+    }
+    const juce::File named (path);
+    where.path = named.getParentDirectory() == named ? path
+                                                       : juce::File (destinationOf (named.getParentDirectory(), depth + 1).path)
+                                                             .getChildFile (named.getFileName())
+                                                             .getFullPathName();
+    return where;
 }
 
 // An hour at 192 kHz: it also keeps the 24-bit stereo WAV under the format's 4 GiB.
@@ -121,7 +202,8 @@ CommandLine parse (const juce::StringArray& args)
             return line;
         }
     line.plugin = args[1];
-    line.out = args[2];
+    if (positionals == 2)
+        line.out = args[2];
 
     auto& settings = line.settings;
     for (int i = 1 + positionals; i < args.size(); ++i)
@@ -152,13 +234,16 @@ CommandLine parse (const juce::StringArray& args)
         }
         const auto value = args[++i];
 
-        const bool read = option == "--rate"      ? readNumber (option, value, 8000.0, 768000.0, true, "Hz", settings.sampleRate, error)
+        int rate = 0;
+        const bool read = option == "--rate"      ? readNumber (option, value, 8000, 768000, true, "Hz", rate, error)
                         : option == "--block"   ? readNumber (option, value, 1, 65536, true, "samples", settings.blockSize, error)
                         : option == "--seconds" ? readNumber (option, value, 0.0, 3600.0, false, "seconds", settings.seconds, error)
                         : option == "--tempo"   ? readNumber (option, value, 1.0, 1000.0, true, "bpm", settings.tempo, error)
                                                 : true;
         if (! read)
             return line;
+        if (option == "--rate")
+            settings.sampleRate = rate;
 
         if (option == "--midi")
             line.midiPath = value;
@@ -170,6 +255,11 @@ CommandLine parse (const juce::StringArray& args)
             line.stateOut = value;
     }
 
+    if (line.presetPath.isNotEmpty() && line.stateIn.isNotEmpty())
+    {
+        error << "--preset and --state-in each set the whole program: give one of them";
+        return line;
+    }
     if (line.command == "render" && std::ceil (settings.seconds * settings.sampleRate) > longestRender)
         error << "--seconds " << juce::String (settings.seconds) << " at --rate " << juce::String (settings.sampleRate)
               << " is " << juce::String ((juce::int64) std::ceil (settings.seconds * settings.sampleRate)) << " samples, more than "
@@ -177,26 +267,69 @@ CommandLine parse (const juce::StringArray& args)
     return line;
 }
 
-} // namespace
-
-int main (int argc, char** argv)
+// An output that is another output or an input, whatever path leads to it, would be lost or would
+// destroy what the run reads: refused before anything is read or written.
+juce::String sameFileError (const CommandLine& line)
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    struct Named
+    {
+        juce::String name, path;
+    };
+    const std::vector<Named> outputs{ { line.command == "render" ? "<out.wav>" : "<out-file>", line.out },
+                                      { "--state-out", line.stateOut } };
+    const std::vector<Named> inputs{ { "<plugin>", line.plugin }, { "--midi", line.midiPath }, { "--preset", line.presetPath },
+                                     { "--state-in", line.stateIn } };
 
+    for (size_t o = 0; o < outputs.size(); ++o)
+    {
+        if (outputs[o].path.isEmpty())
+            continue;
+        const auto output = destinationOf (argumentFile (outputs[o].path));
+        auto check = [&] (const Named& other) -> juce::String
+        {
+            if (other.path.isEmpty())
+                return {};
+            const auto where = destinationOf (argumentFile (other.path));
+            if (output.isSameAs (where))
+                return outputs[o].name + " and " + other.name + " are one file (" + output.path + "): give each output a file of its own";
+            if (where.holds (output))
+                return outputs[o].name + " lies inside " + other.name + " (" + where.path + ")";
+            return {};
+        };
+        for (size_t other = o + 1; other < outputs.size(); ++other)
+            if (const auto error = check (outputs[other]); error.isNotEmpty())
+                return error;
+        for (const auto& input : inputs)
+            if (const auto error = check (input); error.isNotEmpty())
+                return error;
+    }
+    return {};
+}
+
+int run (int argc, char** argv)
+{
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     if (args.isEmpty())
         return usage();
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+    {
+        std::cout << usageText;
+        return 0;
+    }
 
-    const auto line = parse (args);
+    auto line = parse (args);
+    if (line.error.isEmpty())
+        line.error = sameFileError (line);
     if (line.error.isNotEmpty())
     {
         std::cerr << line.error << "\n";
         return usage();
     }
-    const auto& settings = line.settings;
+    auto settings = line.settings;
+    settings.realTimePace = ! settings.offline;
 
     juce::String error;
     auto plugin = PluginHost::loadPlugin (argumentFile (line.plugin), settings.sampleRate, settings.blockSize, error);
@@ -239,6 +372,8 @@ int main (int argc, char** argv)
             std::cerr << "cannot restore --state-in " << line.stateIn << ": " << error << "\n";
             return 1;
         }
+        if (const auto back = PluginHost::readProgramDocument (*plugin, error))
+            std::cout << "program: " << PluginHost::programNameOf (*back) << "\n";
     }
 
     bool ok = false;
@@ -261,4 +396,15 @@ int main (int argc, char** argv)
     if (line.stateOut.isNotEmpty() && ! writeState (argumentFile (line.stateOut), PluginHost::saveState (*plugin)))
         return 1;
     return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    SilentLogger silentLogger;
+    juce::Logger::setCurrentLogger (&silentLogger);
+    const auto exitCode = run (argc, argv);
+    juce::Logger::setCurrentLogger (nullptr);
+    return exitCode;
 }

@@ -3,22 +3,29 @@
 #include <cstdlib>
 #include <functional>
 #include <iostream>
+#include <string_view>
 #include <vector>
 
 #include "processor/KivCore.h"
 #include "processor/ParameterIds.h"
 #include "state/PresetList.h"
 #include "state/SafeFileWriter.h"
+#include "state/StrictNumber.h"
 #include "ui/editor/KivComponent.h"
 
 namespace
 {
-int usage()
+const char* const usageText = "usage: lumora-snapshot <out.png> [--scale s] [--keyboard shown|hidden] [--preset file]\n"
+                              "  --scale     editor scale, 0.1 to 6 (default 1)\n"
+                              "  --keyboard  on-screen keyboard shown or hidden (default hidden)\n"
+                              "  --preset    a preset file to load before the picture is taken\n"
+                              "The folder of <out.png> must exist.\n";
+
+int usage (const juce::String& error = {})
 {
-    std::cerr << "usage: lumora-snapshot <out.png> [--scale s] [--keyboard shown|hidden] [--preset file]\n"
-                 "  --scale     editor scale, 0.1 to 6 (default 1)\n"
-                 "  --keyboard  on-screen keyboard shown or hidden (default hidden)\n"
-                 "  --preset    a preset file to load before the picture is taken\n";
+    if (error.isNotEmpty())
+        std::cerr << error << "\n";
+    std::cerr << usageText;
     return 2;
 }
 
@@ -67,8 +74,13 @@ int main (int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h"))
+    {
+        std::cout << usageText;
+        return 0;
+    }
     if (args.isEmpty() || args[0].startsWith ("-"))
-        return usage();
+        return usage (args.isEmpty() ? juce::String() : "the first argument is the picture's file, not \"" + args[0] + "\"");
 
     const auto out = argumentFile (args[0]);
     float scale = 1.0f;
@@ -77,25 +89,35 @@ int main (int argc, char** argv)
 
     for (int i = 1; i < args.size(); ++i)
     {
-        const auto& a = args[i];
-        if (i + 1 >= args.size())
-            return usage();
+        const auto& option = args[i];
+        if (option != "--scale" && option != "--keyboard" && option != "--preset")
+            return usage ((option.startsWith ("-") ? "unknown option \"" : "unexpected argument \"") + option + "\"");
+        if (i + 1 >= args.size() || args[i + 1].isEmpty())
+            return usage (option + " needs a value");
         const auto value = args[++i];
-        if (a == "--scale")
+        if (option == "--scale")
         {
-            scale = value.getFloatValue();
-            if (! (scale >= 0.1f && scale <= 6.0f))
-            {
-                std::cerr << "scale must lie between 0.1 and 6: " << value << "\n";
-                return 2;
-            }
+            const auto read = StrictNumber::wholeDouble (std::string_view (value.toRawUTF8(), value.getNumBytesAsUTF8()));
+            if (! read || ! (*read >= 0.1 && *read <= 6.0))
+                return usage ("--scale: \"" + value + "\" is not a number from 0.1 to 6");
+            scale = (float) *read;
         }
-        else if (a == "--keyboard" && (value == "shown" || value == "hidden"))
+        else if (option == "--keyboard")
+        {
+            if (value != "shown" && value != "hidden")
+                return usage ("--keyboard: \"" + value + "\" is neither \"shown\" nor \"hidden\"");
             keyboard = value == "shown";
-        else if (a == "--preset")
-            presetPath = value;
+        }
         else
-            return usage();
+            presetPath = value;
+    }
+
+    // Like the test host, the tool makes no folder: a mistyped path is refused before any work.
+    if (! out.getParentDirectory().isDirectory())
+    {
+        std::cerr << "cannot write " << out.getFullPathName() << ": the folder " << out.getParentDirectory().getFullPathName()
+                  << " does not exist\n";
+        return 1;
     }
 
     PrivateHome home;
@@ -137,7 +159,6 @@ int main (int argc, char** argv)
         runEveryTimerOnce (*editor);
 
         const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-        out.getParentDirectory().createDirectory();
         juce::MemoryOutputStream stream;
         juce::PNGImageFormat png;
         const auto written = png.writeImageToStream (image, stream)
