@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -291,6 +292,47 @@ TEST_F (HostCommandLineTest, ANoteBegunAndEndedOnOneTickEnds)
     const auto audio = Rendered::of (wav);
     EXPECT_GT (audio.peak (0.25, 0.35), 0.01f) << "the file is read";
     EXPECT_LT (audio.peak (1.2, 1.5), 1.0e-5f) << "no note sounds on";
+}
+
+TEST_F (HostCommandLineTest, ControllersInsideABlockActOnTheirOwnSample)
+{
+    // A note held by the pedal, the pedal lifted and pressed again 10 ms later, the wheels moved,
+    // pressure and All Notes Off, each inside a block: renders at any block size are alike.
+    const auto midi = fileWith ("controllers.mid", midiFile ({ { 0, { 0x90, 57, 100 } },
+                                                                { 101, { 0xb0, 64, 127 } },
+                                                                { 203, { 0x80, 57, 64 } },
+                                                                { 250, { 0x90, 64, 100 } },
+                                                                { 307, { 0xe0, 0x7f, 0x7f } },
+                                                                { 413, { 0xb0, 1, 127 } },
+                                                                { 517, { 0xb0, 64, 0 } },
+                                                                { 527, { 0xb0, 64, 127 } },
+                                                                { 601, { 0xd0, 90 } },
+                                                                { 733, { 0xe0, 0x00, 0x40 } },
+                                                                { 811, { 0xb0, 1, 0 } },
+                                                                { 907, { 0xb0, 123, 0 } } }));
+    for (const char* plugin : { LUMORA_VST3_PATH, LUMORA_VST2_PATH })
+    {
+        SCOPED_TRACE (plugin);
+        std::optional<Rendered> reference;
+        for (const char* block : { "64", "4096" })
+        {
+            wav.deleteFile();
+            const auto run = render (plugin, { "--offline", "--seconds", "1.2", "--block", block, "--midi", midi.getFullPathName() });
+            ASSERT_EQ (run.exitCode, 0) << run.output;
+            auto audio = Rendered::of (wav);
+            if (! reference)
+            {
+                EXPECT_GT (audio.peak (0.9, 0.94), 0.01f) << "the pedal holds the notes until All Notes Off";
+                reference = std::move (audio);
+                continue;
+            }
+            float largest = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < audio.audio.getNumSamples(); ++i)
+                    largest = std::max (largest, std::abs (audio.audio.getSample (ch, i) - reference->audio.getSample (ch, i)));
+            EXPECT_LT (largest, 1.0e-5f) << "blocks of " << block << " against 64";
+        }
+    }
 }
 
 TEST_F (HostCommandLineTest, LiveBendsAreHeardAtTheirTimes)

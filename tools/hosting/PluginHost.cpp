@@ -264,6 +264,14 @@ juce::MidiFile inFileOrder (const juce::uint8* data, size_t size, short timeForm
     return file;
 }
 
+// JUCE's VST3 hosting hands a plug-in its MIDI controllers, pitch bend and channel pressure as
+// parameter values: one value per parameter and call, at the call's first sample. For a VST3 such
+// an event inside a block starts a call of its own, so it acts on its own sample.
+bool reachesVst3AsParameter (const juce::MidiMessage& message)
+{
+    return message.isController() || message.isPitchWheel() || message.isChannelPressure();
+}
+
 bool readMidiBytes (const void* data, size_t size, juce::MidiMessageSequence& result, juce::String& error)
 {
     juce::MidiFile checked;
@@ -310,10 +318,13 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
     juce::AudioBuffer<float> block (numChannels, settings.blockSize);
     juce::MidiBuffer midiBlock;
     midiBlock.ensureSize ((size_t) midi.getNumEvents() * 4 + 256);
+    juce::MidiBuffer part;
+    part.ensureSize ((size_t) midi.getNumEvents() * 4 + 256);
 
     auto renderBlocks = [&]
     {
         int nextEvent = 0;
+        const bool splitAtParameters = plugin.getPluginDescription().pluginFormatName == "VST3";
         const auto began = std::chrono::steady_clock::now();
         for (int start = 0; start < totalSamples; start += settings.blockSize)
         {
@@ -336,15 +347,34 @@ juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
                 ++nextEvent;
             }
 
-            playHead.setPosition (start);
-            plugin.processBlock (block, midiBlock);
+            for (int from = 0; from < length;)
+            {
+                int to = length;
+                if (splitAtParameters)
+                    for (const auto metadata : midiBlock)
+                        if (metadata.samplePosition > from && reachesVst3AsParameter (metadata.getMessage()))
+                        {
+                            to = juce::jmin (to, metadata.samplePosition);
+                            break;
+                        }
+
+                part.clear();
+                for (const auto metadata : midiBlock)
+                    if (metadata.samplePosition >= from && metadata.samplePosition < to)
+                        part.addEvent (metadata.data, metadata.numBytes, metadata.samplePosition - from);
+
+                juce::AudioBuffer<float> partAudio (block.getArrayOfWritePointers(), numChannels, from, to - from);
+                playHead.setPosition (start + from);
+                plugin.processBlock (partAudio, part);
+
+                if (midiOut != nullptr)
+                    for (const auto metadata : part)
+                        midiOut->addEvent (metadata.getMessage(), (double) (start + from + metadata.samplePosition) / settings.sampleRate);
+                from = to;
+            }
 
             for (int ch = 0; ch < 2; ++ch)
                 output.copyFrom (ch, start, block, ch, 0, length);
-
-            if (midiOut != nullptr)
-                for (const auto metadata : midiBlock)
-                    midiOut->addEvent (metadata.getMessage(), (double) (start + metadata.samplePosition) / settings.sampleRate);
         }
     };
 
