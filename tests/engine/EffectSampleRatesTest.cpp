@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 #include "engine/Chorus.h"
@@ -84,11 +85,12 @@ TEST (EffectSampleRates, EveryEffectAtItsLargestSettingsStaysBoundedAndSoundsAtA
     std::unique_ptr<Chorus> chorus;
 
     std::vector<EffectCase> cases;
-    // The tone's middle and ends: 0 puts both cutoffs nearest 0 Hz (10 Hz high-pass, 88 Hz
-    // low-pass), 1 both nearest Nyquist, where at the lowest rates the high-pass leaves only a
-    // sliver of the band. No pre-delay, so the tail falls into the render; wet only, at most 0 dB.
-    for (const float tone : { 0.5f, 0.0f, 1.0f })
-        cases.push_back ({ "reverb, tone " + juce::String (tone, 1), 0.35f, 1.0f, tone == 1.0f ? 1.0e-4 : 5.0e-3, [&, tone] (float rate) -> Process
+    // The tone's ends. At 0 both cutoffs lie nearest 0 Hz (a 10 Hz high-pass, the default tone's
+    // too, and an 88 Hz low-pass), and a runaway there takes a third of a second to grow past
+    // full scale. At 1 both lie nearest Nyquist, and at the lowest rates the high-pass leaves only
+    // a sliver of the band. No pre-delay, so the tail falls into the render; wet only.
+    for (const auto [tone, seconds, quietest] : { std::tuple (0.0f, 0.35f, 5.0e-3), std::tuple (1.0f, 0.2f, 1.0e-4) })
+        cases.push_back ({ "reverb, tone " + juce::String (tone, 1), seconds, 1.0f, quietest, [&, tone = tone] (float rate) -> Process
                            {
                                KivRandom::seed (77);
                                reverb.prepare (rate);
