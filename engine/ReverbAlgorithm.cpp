@@ -539,11 +539,16 @@ void ReverbAlgorithm::FilterBase::calcCoefficients (float newCutoff, float newQ,
 
     const double b1Raw = isLowPass ? 1.0 - cosW0 : -(1.0 + cosW0);
     const double b0Raw = isLowPass ? (1.0 - cosW0) * 0.5 : (1.0 + cosW0) * 0.5;
-    b0 = static_cast<float> (b0Raw / a0);
-    b1 = static_cast<float> (b1Raw / a0);
+    preciseB0 = b0Raw / a0;
+    preciseB1 = b1Raw / a0;
+    preciseA1 = -2.0 * cosW0 / a0;
+    preciseA2 = (1.0 - alpha) / a0;
+    b0 = static_cast<float> (preciseB0);
+    b1 = static_cast<float> (preciseB1);
     b2 = b0;
-    a1 = static_cast<float> (-2.0 * cosW0 / a0);
-    a2 = static_cast<float> ((1.0 - alpha) / a0);
+    a1 = static_cast<float> (preciseA1);
+    a2 = static_cast<float> (preciseA2);
+    precise = limited < preciseBelow * (double) sampleRate;
 }
 
 void ReverbAlgorithm::FilterBase::follow (float newCutoff) noexcept

@@ -129,14 +129,26 @@ private:
         alignas (64) float xRight[maxRun];
     };
 
-    /** Cookbook biquad whose output lags its input by one extra sample. */
+    /** Cookbook biquad whose output lags its input by one extra sample.
+
+        As the cutoff falls against the rate both poles close in on z = 1, and 1 + a1 + a2 (about
+        w0 squared) shrinks towards the spacing of floats next to a1, which is nearly -2. Rounding
+        a1 and a2 to floats then moves that sum by as much as its own size: a pole lands on or
+        beyond the unit circle and the filter runs away (10 Hz at 384 kHz). Below a ten-thousandth
+        of the rate, where rounding could move the sum by more than about a quarter, the same
+        filter runs in double precision; above it, in floats. */
     struct FilterBase
     {
+        static constexpr double preciseBelow = 1.0e-4;
+
         float sampleRate = 44100.0f;
         float a1 = 0.0f, a2 = 0.0f, b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-        float x1 = 0.0f, x2 = 0.0f, x3 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        double preciseA1 = 0.0, preciseA2 = 0.0, preciseB0 = 0.0, preciseB1 = 0.0;
+        // Double, so a switch between the precisions keeps them; in single precision they hold floats.
+        double x1 = 0.0, x2 = 0.0, x3 = 0.0, y1 = 0.0, y2 = 0.0;
         float cutoff = 0.0f, q = 0.0f, gain = 0.0f;
         bool isLowPass = true;
+        bool precise = false;
 
         void calcCoefficients (float newCutoff, float newQ, float newGain) noexcept;
         float process (float input, float newCutoff) noexcept;
@@ -145,13 +157,17 @@ private:
         /** One sample with the present coefficients. */
         inline float tick (float input) noexcept
         {
-            const float y = b0 * x1 + b1 * x2 + b2 * x3 - a1 * y1 - a2 * y2;
+            double y;
+            if (precise)
+                y = preciseB0 * x1 + preciseB1 * x2 + preciseB0 * x3 - preciseA1 * y1 - preciseA2 * y2;
+            else
+                y = b0 * (float) x1 + b1 * (float) x2 + b2 * (float) x3 - a1 * (float) y1 - a2 * (float) y2;
             x3 = x2;
             x2 = x1;
             x1 = input;
             y2 = y1;
             y1 = y;
-            return y;
+            return (float) y;
         }
     };
 
