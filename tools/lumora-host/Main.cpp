@@ -1,4 +1,5 @@
 // A small command-line plug-in host: prints what a host sees of a plug-in and renders MIDI through it.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -70,17 +71,31 @@ bool writeRendered (const juce::File& out, const juce::AudioBuffer<float>& audio
         std::cerr << "cannot write " << out.getFullPathName() << ": " << written.getErrorMessage() << "\n";
         return false;
     }
-    const auto peak = juce::Decibels::gainToDecibels (audio.getMagnitude (0, audio.getNumSamples()), -120.0f);
-    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak " << peak << " dBFS\n";
-
-    // The WAV holds nothing beyond full scale: such samples are cut, and the listener should know.
-    juce::int64 clipped = 0;
+    // The WAV holds nothing beyond full scale and no NaN or infinity: such samples are cut, and
+    // the listener should know.
+    float largest = 0.0f;
+    juce::int64 clipped = 0, notFinite = 0;
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            clipped += std::abs (audio.getSample (ch, i)) <= 1.0f ? 0 : 1;
+        {
+            const auto sample = std::abs (audio.getSample (ch, i));
+            if (! std::isfinite (sample))
+                ++notFinite;
+            else
+            {
+                largest = std::max (largest, sample);
+                clipped += sample <= 1.0f ? 0 : 1;
+            }
+        }
+    const auto peak = juce::Decibels::gainToDecibels (largest, -120.0f);
+    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak " << peak << " dBFS\n";
+
+    const auto all = (juce::int64) audio.getNumSamples() * audio.getNumChannels();
     if (clipped > 0)
-        std::cerr << "clipped: " << clipped << " of " << (juce::int64) audio.getNumSamples() * audio.getNumChannels()
+        std::cerr << "clipped: " << clipped << " of " << all
                   << " samples (all channels) lie beyond full scale, peak +" << peak << " dBFS; the WAV holds them at full scale\n";
+    if (notFinite > 0)
+        std::cerr << "not finite: " << notFinite << " of " << all << " samples (all channels) are NaN or infinite\n";
     return true;
 }
 
