@@ -5,11 +5,11 @@
 #include "processor/ParameterIds.h"
 #include "state/PresetList.h"
 #include "ui/browser/PresetFavourites.h"
-#include "ui/browser/PresetFileReader.h"
+#include "state/ProgramDocument.h"
 
 namespace
 {
-std::atomic<void (*)()> beforeEachFileHook{ nullptr };
+std::atomic<void (*)()> beforeEachFileHook{ nullptr }, fileInHandHook{ nullptr };
 
 bool stopRequested (const PresetScanner::ShouldStop& shouldStop) { return shouldStop != nullptr && shouldStop(); }
 } // namespace
@@ -74,8 +74,10 @@ void PresetScanner::readFromFile (PresetMetadata& record)
     if (record.path.isEmpty() || ! juce::File::isAbsolutePath (record.path))
         return;
 
-    if (auto root = PresetFileReader::parse (juce::File (record.path)))
-        readPresetMetadata (root.get(), record);
+    // A plain tree, not a JUCE one: the scan may still be here while a quitting host destroys JUCE's
+    // string pool, which an XmlElement's attribute names live in.
+    if (const auto tree = ProgramDocument::readProgramTree (juce::File (record.path)); tree.ok())
+        readPresetMetadata (*tree.root, record);
 }
 
 juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
@@ -97,6 +99,9 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
                 break;
         }
 
+        if (const auto hook = fileInHandHook.load())
+            hook();
+
         auto record = recordFromFolder (root, files.getReference (i), i);
         readFromFile (record);
         record.isFavourite = PresetFavourites::contains (favourites, PresetFavourites::keyOf (record));
@@ -113,4 +118,14 @@ PresetScanner::ScopedBeforeEachFile::ScopedBeforeEachFile (void (*beforeEachFile
 PresetScanner::ScopedBeforeEachFile::~ScopedBeforeEachFile()
 {
     beforeEachFileHook = nullptr;
+}
+
+PresetScanner::ScopedFileInHand::ScopedFileInHand (void (*whileInHand)())
+{
+    fileInHandHook = whileInHand;
+}
+
+PresetScanner::ScopedFileInHand::~ScopedFileInHand()
+{
+    fileInHandHook = nullptr;
 }

@@ -48,4 +48,17 @@ public:
     ScopedBeforeEachFile (const ScopedBeforeEachFile&) = delete;
     ScopedBeforeEachFile& operator= (const ScopedBeforeEachFile&) = delete;
 };
+
+/** For tests: while one lives, every scan calls the function with each file in hand, after its last
+    look at the stop and before it reads the file, so that a test can stand for a file that takes
+    any time to read. */
+class ScopedFileInHand
+{
+public:
+    explicit ScopedFileInHand (void (*whileInHand)());
+    ~ScopedFileInHand();
+
+    ScopedFileInHand (const ScopedFileInHand&) = delete;
+    ScopedFileInHand& operator= (const ScopedFileInHand&) = delete;
+};
 } // namespace PresetScanner
