@@ -4,8 +4,8 @@
 
 #include "processor/ParameterIds.h"
 #include "state/PresetList.h"
-#include "ui/browser/PresetFavourites.h"
 #include "state/ProgramDocument.h"
+#include "ui/browser/PresetFavourites.h"
 
 namespace
 {
@@ -110,22 +110,20 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
     return records;
 }
 
-PresetScanner::ScopedBeforeEachFile::ScopedBeforeEachFile (void (*beforeEachFile)())
+namespace
 {
-    beforeEachFileHook = beforeEachFile;
+std::atomic<void (*)()>& hookAt (PresetScanner::ScopedHook::Point point)
+{
+    return point == PresetScanner::ScopedHook::Point::beforeEachFile ? beforeEachFileHook : fileInHandHook;
+}
+} // namespace
+
+PresetScanner::ScopedHook::ScopedHook (Point p, void (*hook)()) : point (p)
+{
+    hookAt (point) = hook;
 }
 
-PresetScanner::ScopedBeforeEachFile::~ScopedBeforeEachFile()
+PresetScanner::ScopedHook::~ScopedHook()
 {
-    beforeEachFileHook = nullptr;
-}
-
-PresetScanner::ScopedFileInHand::ScopedFileInHand (void (*whileInHand)())
-{
-    fileInHandHook = whileInHand;
-}
-
-PresetScanner::ScopedFileInHand::~ScopedFileInHand()
-{
-    fileInHandHook = nullptr;
+    hookAt (point) = nullptr;
 }

@@ -219,7 +219,7 @@ TEST (PresetBrowserModel, AScanReadsNothingOnceTheProcessExits)
         SCOPED_TRACE (closed ? "browser closed before the exit" : "browser left open");
         const auto child = startChild ([&]
                                        {
-                                           const PresetScanner::ScopedBeforeEachFile slowDisk (holdScan);
+                                           const PresetScanner::ScopedHook slowDisk (PresetScanner::ScopedHook::Point::beforeEachFile, holdScan);
                                            auto model = std::make_unique<PresetBrowserModel> (folder.root);
                                            model->rescan();
                                            if (! waitFor ([] { return scanHeld.load(); }, 10000))
@@ -273,7 +273,7 @@ TEST (PresetBrowserModel, AHostThatQuitsDuringAScanExitsCleanly)
         SCOPED_TRACE (row.name);
         const auto child = startChild ([&]
                                        {
-                                           const PresetScanner::ScopedFileInHand slowFile (holdScan);
+                                           const PresetScanner::ScopedHook slowFile (PresetScanner::ScopedHook::Point::fileInHand, holdScan);
                                            holdAtFile = row.fileInHand;
                                            auto model = std::make_unique<PresetBrowserModel> (folder.root);
                                            model->rescan();
