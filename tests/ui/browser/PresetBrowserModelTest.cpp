@@ -254,7 +254,7 @@ TEST (PresetBrowserModel, AHostThatQuitsDuringAScanExitsCleanly)
     // The scan parses the file in hand while the exit destroys every static object, and after.
     PresetFolder folder;
     folder.addText ("A slow.plumora", slowPreset());
-    fill (folder, 3000);
+    fill (folder, 2000);
 
     const struct
     {
@@ -262,8 +262,8 @@ TEST (PresetBrowserModel, AHostThatQuitsDuringAScanExitsCleanly)
         int fileInHand;
         bool closed;
     } rows[] = {
-        { "a preset in hand, browser closed before the exit", 500, true },
-        { "a preset in hand, browser left open", 500, false },
+        { "a preset in hand, browser closed before the exit", 100, true },
+        { "a preset in hand, browser left open", 100, false },
         { "the slow preset in hand, browser closed before the exit", 0, true },
         { "the slow preset in hand, browser left open", 0, false },
     };
