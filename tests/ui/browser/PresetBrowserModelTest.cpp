@@ -189,8 +189,9 @@ std::string describe (int status)
 
 bool exitedWithZero (int status) { return WIFEXITED (status) && WEXITSTATUS (status) == 0; }
 
-/** A preset that takes a reader long to refuse: 64 elements of 1,024 attribute names each, all
-    different, which passes the document's attribute limit only at its last element. */
+/** A preset that a reader refuses only after much work, with many names it might pool: 64 elements
+    of 1,024 attribute names each, all different, which pass the document's attribute limit only at
+    the last element. */
 juce::String slowPreset()
 {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kiv version=\"8\">\n";
