@@ -254,24 +254,27 @@ TEST (PresetBrowserModel, AHostThatQuitsDuringAScanExitsCleanly)
 {
     // The scan parses the file in hand while the exit destroys every static object, and after.
     PresetFolder folder;
-    folder.addText ("A slow.plumora", slowPreset());
     fill (folder, 2000);
 
     const struct
     {
         const char* name;
+        bool slowFileFirst; // added before the first row that wants it, and kept
         int fileInHand;
         bool closed;
     } rows[] = {
-        { "a preset in hand, browser closed before the exit", 100, true },
-        { "a preset in hand, browser left open", 100, false },
-        { "the slow preset in hand, browser closed before the exit", 0, true },
-        { "the slow preset in hand, browser left open", 0, false },
+        { "a preset in hand, browser closed before the exit", false, 100, true },
+        { "a preset in hand, browser left open", false, 100, false },
+        { "the slow preset in hand, browser closed before the exit", true, 0, true },
+        { "the slow preset in hand, browser left open", true, 0, false },
     };
 
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
+        if (row.slowFileFirst && ! folder.file ("A slow.plumora").existsAsFile())
+            folder.addText ("A slow.plumora", slowPreset());
+        ASSERT_EQ (row.slowFileFirst, folder.file ("A slow.plumora").existsAsFile());
         const auto child = startChild ([&]
                                        {
                                            const PresetScanner::ScopedHook slowFile (PresetScanner::ScopedHook::Point::fileInHand, holdScan);
