@@ -25,7 +25,9 @@ bool isXmlBlank (char c) noexcept
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/** Builds the JUCE tree from expat's events; the first limit crossed stops the parse. */
+/** Builds the plain tree from expat's events; the first limit crossed stops the parse. Everything
+    it makes is its own: no JUCE string pool (an XmlElement's attribute names are pooled
+    identifiers), no static object. */
 class TreeBuilder
 {
 public:
@@ -38,25 +40,35 @@ public:
         XML_SetEntityDeclHandler (parser, &TreeBuilder::onEntity);
     }
 
-    std::unique_ptr<juce::XmlElement> root;
-    juce::String error;
+    std::optional<ProgramDocument::Element> root;
+    std::string error;
 
 private:
-    void fail (const juce::String& why)
+    void fail (std::string why)
     {
-        if (error.isEmpty())
-            error = why;
+        if (error.empty())
+            error = std::move (why);
         XML_StopParser (parser, XML_FALSE);
     }
 
-    bool stopped() const noexcept { return error.isNotEmpty(); }
+    bool stopped() const noexcept { return ! error.empty(); }
+
+    static bool isUsableName (const XML_Char* name)
+    {
+        // The names JUCE's XmlElement takes, so that every plain tree also becomes a JUCE one.
+        return juce::XmlElement::isValidXmlName (juce::String::fromUTF8 (name));
+    }
 
     void flushText()
     {
         // Blank runs between elements are layout, as JUCE's reader treats them.
         const bool blank = std::all_of (text.begin(), text.end(), isXmlBlank);
         if (! blank && ! open.empty())
-            open.back()->addChildElement (juce::XmlElement::createTextElement (juce::String::fromUTF8 (text.data(), (int) text.size())));
+        {
+            ProgramDocument::Element node;
+            node.text = std::move (text);
+            open.back()->children.push_back (std::move (node));
+        }
         text.clear();
     }
 
@@ -67,34 +79,36 @@ private:
         flushText();
 
         if ((int) open.size() >= limits.deepestNesting)
-            return fail ("elements are nested more than " + juce::String (limits.deepestNesting) + " deep");
+            return fail ("elements are nested more than " + std::to_string (limits.deepestNesting) + " deep");
         if (++elements > limits.mostElements)
-            return fail ("more than " + juce::String (limits.mostElements) + " elements");
-
-        const auto tag = juce::String::fromUTF8 (name);
-        if (! juce::XmlElement::isValidXmlName (tag))
+            return fail ("more than " + std::to_string (limits.mostElements) + " elements");
+        if (! isUsableName (name))
             return fail ("unusable element name");
 
-        auto element = std::make_unique<juce::XmlElement> (tag);
+        // Expat has refused repeated names already. The counts are checked before anything of the
+        // element is made, so a document stops at the element that passes a limit.
         int count = 0;
         for (auto** a = attributes; *a != nullptr; a += 2)
+            ++count;
+        if (count > limits.mostAttributesPerElement || count > limits.mostAttributes - attributeTotal)
+            return fail ("too many attributes");
+        attributeTotal += count;
+
+        ProgramDocument::Element element;
+        element.tag = name;
+        element.attributes.reserve ((size_t) count);
+        for (auto** a = attributes; *a != nullptr; a += 2)
         {
-            // Expat has refused repeated names already; JUCE looks each name up as it is added, so
-            // the counts are capped to keep that quick.
-            if (++count > limits.mostAttributesPerElement || ++attributeTotal > limits.mostAttributes)
-                return fail ("too many attributes");
-            const auto attributeName = juce::String::fromUTF8 (a[0]);
-            if (! juce::XmlElement::isValidXmlName (attributeName))
+            if (! isUsableName (a[0]))
                 return fail ("unusable attribute name");
-            element->setAttribute (juce::Identifier (attributeName), juce::String::fromUTF8 (a[1]));
+            element.attributes.emplace_back (a[0], a[1]);
         }
 
-        auto* raw = element.get();
+        // Only the innermost open element gains children, so the pointers to those around it hold.
         if (open.empty())
-            root = std::move (element);
+            open.push_back (&root.emplace (std::move (element)));
         else
-            open.back()->addChildElement (element.release());
-        open.push_back (raw);
+            open.push_back (&open.back()->children.emplace_back (std::move (element)));
     }
 
     void end()
@@ -129,11 +143,32 @@ private:
 
     XML_Parser parser;
     const ProgramDocument::Limits& limits;
-    std::vector<juce::XmlElement*> open;
+    std::vector<ProgramDocument::Element*> open;
     std::string text;
     int elements = 0;
     int attributeTotal = 0;
 };
+
+juce::String fromUtf8 (const std::string& text)
+{
+    return juce::String::fromUTF8 (text.data(), (int) text.size());
+}
+
+/** The JUCE tree of a plain one; its attribute names go into JUCE's string pool, so only threads
+    that end before the process's static objects make one. */
+std::unique_ptr<juce::XmlElement> toJuceTree (const ProgramDocument::Element& element)
+{
+    if (element.tag.empty())
+        return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (fromUtf8 (element.text)));
+
+    auto result = std::make_unique<juce::XmlElement> (fromUtf8 (element.tag));
+    for (const auto& [name, value] : element.attributes)
+        result->setAttribute (juce::Identifier (fromUtf8 (name)), fromUtf8 (value));
+    // Prepended from the last: appending walks the whole list of children each time.
+    for (auto child = element.children.rbegin(); child != element.children.rend(); ++child)
+        result->prependChildElement (toJuceTree (*child).release());
+    return result;
+}
 
 struct ParserDeleter
 {
@@ -194,38 +229,110 @@ juce::String sizeText (size_t bytes)
 }
 } // namespace
 
-ProgramDocument::Reading ProgramDocument::parseXml (const void* data, size_t size, const Limits& limits)
+namespace
 {
+/** The checks and the parse of parseTree; the accepted text, after its references were mended, goes
+    to acceptedText when given. */
+ProgramDocument::Tree parseChecked (const void* data, size_t size, const ProgramDocument::Limits& limits, std::string* acceptedText)
+{
+    ProgramDocument::Tree tree;
     if (size > limits.largestBytes)
-        return refused ("larger than " + sizeText (limits.largestBytes));
+    {
+        tree.error = "larger than " + sizeText (limits.largestBytes).toStdString();
+        return tree;
+    }
     if (data == nullptr || size == 0)
-        return refused ("empty");
+    {
+        tree.error = "empty";
+        return tree;
+    }
 
-    auto* text = static_cast<const char*> (data);
-    if (const auto bad = Utf8Text::firstInvalidByte (text, size); bad != size)
-        return refused ("not UTF-8 text (byte " + juce::String ((juce::int64) bad) + ")");
+    const auto* bytes = static_cast<const char*> (data);
+    if (const auto bad = Utf8Text::firstInvalidByte (bytes, size); bad != size)
+    {
+        tree.error = "not UTF-8 text (byte " + std::to_string (bad) + ")";
+        return tree;
+    }
 
     // What this product's earlier builds wrote (a name with a vertical tab in it) still reads, the
     // character as a writer today treats it; anything else the parser refuses stays refused.
-    const auto rewritten = withForbiddenReferencesReplaced (text, size);
-    text = rewritten.data();
-    size = rewritten.size();
+    auto text = ProgramDocument::withForbiddenReferencesReplaced (bytes, size);
 
     // The encoding is fixed here; a declaration inside the document cannot change how its bytes are read.
     std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser (XML_ParserCreate ("UTF-8"));
     if (parser == nullptr)
-        return refused ("out of memory");
+    {
+        tree.error = "out of memory";
+        return tree;
+    }
 
     TreeBuilder builder (parser.get(), limits);
-    const auto status = XML_Parse (parser.get(), text, static_cast<int> (size), XML_TRUE);
+    const auto status = XML_Parse (parser.get(), text.data(), static_cast<int> (text.size()), XML_TRUE);
 
-    if (builder.error.isNotEmpty())
-        return refused (builder.error);
-    if (status != XML_STATUS_OK || builder.root == nullptr)
-        return refused ("not well-formed XML (line " + juce::String ((juce::int64) XML_GetCurrentLineNumber (parser.get())) + ": "
-                        + juce::String::fromUTF8 (XML_ErrorString (XML_GetErrorCode (parser.get()))) + ")");
+    if (! builder.error.empty())
+        tree.error = std::move (builder.error);
+    else if (status != XML_STATUS_OK || ! builder.root.has_value())
+        tree.error = "not well-formed XML (line " + std::to_string (XML_GetCurrentLineNumber (parser.get())) + ": "
+                     + XML_ErrorString (XML_GetErrorCode (parser.get())) + ")";
+    else
+    {
+        tree.root = std::move (builder.root);
+        if (acceptedText != nullptr)
+            *acceptedText = std::move (text);
+    }
+    return tree;
+}
 
-    return { std::move (builder.root), {}, juce::String::fromUTF8 (text, static_cast<int> (size)) };
+bool isProgramTag (const std::string& tag)
+{
+    return fromUtf8 (tag).equalsIgnoreCase ("kiv");
+}
+
+std::string notAProgram (const std::string& tag)
+{
+    return "not a program document (its root element is <" + tag + ">)";
+}
+} // namespace
+
+const std::string* ProgramDocument::Element::attribute (std::string_view name) const noexcept
+{
+    for (const auto& [attributeName, value] : attributes)
+        if (attributeName == name)
+            return &value;
+    return nullptr;
+}
+
+ProgramDocument::Tree ProgramDocument::parseTree (const void* data, size_t size, const Limits& limits)
+{
+    return parseChecked (data, size, limits, nullptr);
+}
+
+ProgramDocument::Tree ProgramDocument::readProgramTree (const juce::File& file)
+{
+    Tree tree;
+    juce::MemoryBlock bytes;
+    juce::String error;
+    if (! readBytes (file, bytes, error))
+    {
+        tree.error = error.toStdString();
+        return tree;
+    }
+    tree = parseTree (bytes.getData(), bytes.getSize());
+    if (tree.ok() && ! isProgramTag (tree.root->tag))
+    {
+        tree.error = notAProgram (tree.root->tag);
+        tree.root.reset();
+    }
+    return tree;
+}
+
+ProgramDocument::Reading ProgramDocument::parseXml (const void* data, size_t size, const Limits& limits)
+{
+    std::string text;
+    const auto tree = parseChecked (data, size, limits, &text);
+    if (! tree.ok())
+        return refused (juce::String::fromUTF8 (tree.error.data(), (int) tree.error.size()));
+    return { toJuceTree (*tree.root), {}, fromUtf8 (text) };
 }
 
 std::string ProgramDocument::withForbiddenReferencesReplaced (const char* text, size_t size)

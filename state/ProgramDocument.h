@@ -2,8 +2,12 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <juce_core/juce_core.h>
 
@@ -30,6 +34,36 @@ public:
     };
 
     static constexpr Limits documentLimits{ largestBytes, deepestNesting, 65536, 1024, 65536 };
+
+    /** A document's tree in plain storage. Building, reading and dropping one touch no JUCE object
+        and no static object at all, so a thread that the process's exit overtakes (a preset scan in a
+        host that quits) can still parse while everything static is being destroyed. An element with
+        an empty tag is a text node. */
+    struct Element
+    {
+        std::string tag;
+        std::vector<std::pair<std::string, std::string>> attributes; // in document order, names unique
+        std::string text;                                            // a text node's text
+        std::vector<Element> children;
+
+        /** The value of the attribute of exactly this name; null when there is none. */
+        const std::string* attribute (std::string_view name) const noexcept;
+    };
+
+    /** A plain tree, or why there is none. */
+    struct Tree
+    {
+        std::optional<Element> root;
+        std::string error;
+
+        bool ok() const noexcept { return root.has_value(); }
+    };
+
+    /** Any XML document in the given bytes, checked and refused as parseXml does. */
+    static Tree parseTree (const void* data, size_t size, const Limits& limits = documentLimits);
+
+    /** A preset file as a plain tree, refused as readFile refuses it. */
+    static Tree readProgramTree (const juce::File& file);
 
     /** A tree, or why there is none. */
     struct Reading

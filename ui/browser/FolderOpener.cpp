@@ -79,12 +79,16 @@ bool FolderOpener::open (const juce::File& folder)
         argv.push_back (argument.data());
     argv.push_back (nullptr);
 
+    // The opener, often a file manager that outlives the host, gets standard input, output and error
+    // and nothing else: whatever the host and its other plug-ins hold without close-on-exec (files,
+    // sockets, a listening port, a file with a lock on it) stays the host's.
     posix_spawn_file_actions_t actions;
     if (::posix_spawn_file_actions_init (&actions) != 0)
         return false;
-    ::posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const bool haveActions = ::posix_spawn_file_actions_addopen (&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0
+                             && ::posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0) == 0
+                             && ::posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0
+                             && ::posix_spawn_file_actions_addclosefrom_np (&actions, STDERR_FILENO + 1) == 0;
 
     sigset_t all, hostMask;
     ::sigfillset (&all);
@@ -100,7 +104,7 @@ bool FolderOpener::open (const juce::File& folder)
     start.attributes = &attributes;
 
     pid_t intermediate = -1;
-    if (haveAttributes && stack != MAP_FAILED)
+    if (haveActions && haveAttributes && stack != MAP_FAILED)
     {
         // No host signal handler may run in the intermediate, which shares the host's memory.
         ::pthread_sigmask (SIG_SETMASK, &all, &hostMask);

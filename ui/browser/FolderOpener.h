@@ -14,7 +14,9 @@ public:
     juce::StringArray commandFor (const juce::File& folder) const;
 
     /** False when the folder is missing or the opener could not be started. Leaves no child process
-        behind: the opener runs on its own, and nothing waits for it. */
+        behind: the opener runs on its own, and nothing waits for it. The opener holds none of the
+        host's descriptors: its standard input, output and error lead to /dev/null, and nothing else
+        is open. */
     bool open (const juce::File& folder);
 
 private:

@@ -1,15 +1,40 @@
 #include "ui/browser/PresetBrowserModel.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 
 #include "ui/browser/PresetFavourites.h"
 #include "ui/browser/PresetScanJob.h"
 #include "ui/browser/PresetScanner.h"
+
+namespace
+{
+// Whether the process has begun to exit. A scan then stops before its next file and delivers
+// nothing: the message queue a delivery goes through is among what the exit destroys. Set under the
+// lock, so no delivery is under way once it is set. Neither has a destructor, so a scan thread that
+// outlives every static object can still use them.
+std::mutex exitLock;
+std::atomic<bool> exitBegun{ false };
+static_assert (std::is_trivially_destructible_v<std::mutex> && std::is_trivially_destructible_v<std::atomic<bool>>);
+
+struct ExitWatch
+{
+    ~ExitWatch()
+    {
+        const std::lock_guard<std::mutex> hold (exitLock);
+        exitBegun = true;
+    }
+};
+
+/** Made with the first scan, after JUCE's static objects: its end, at exit, comes before theirs. */
+void watchForExit()
+{
+    static ExitWatch watch;
+}
+} // namespace
 
 /** What the model and its scan thread share. The lock is held only to hand work and results
     over, never while the folder is read, so the model never waits on the file system. */
@@ -24,8 +49,6 @@ struct PresetBrowserModel::ScanThread
     PresetBrowserModel* owner; // null once the model is gone
     juce::uint64 requested = 0;
     bool running = false;
-    bool scanInHand = false;
-    std::condition_variable scanEnded;
 
     juce::uint64 deliveredGeneration = 0;
     PresetScanJob::Result delivered;
@@ -51,22 +74,21 @@ struct PresetBrowserModel::ScanThread
                     return;
                 }
                 generation = self->requested;
-                self->scanInHand = true;
             }
 
             auto result = self->scan (self->root, [&self, generation]
-                                      { return self->ownerGone.load() || self->newest.load() != generation; });
+                                      { return self->ownerGone.load() || self->newest.load() != generation || exitBegun.load(); });
             finished = generation;
 
             const std::lock_guard<std::mutex> hold (self->lock);
-            self->scanInHand = false;
-            self->scanEnded.notify_all();
             if (self->owner != nullptr && generation == self->requested)
             {
                 self->delivered = std::move (result);
                 self->deliveredGeneration = generation;
                 self->deliveryWaiting = true;
-                self->owner->triggerAsyncUpdate();
+                const std::lock_guard<std::mutex> exit (exitLock);
+                if (! exitBegun)
+                    self->owner->triggerAsyncUpdate();
             }
         }
     }
@@ -79,21 +101,20 @@ PresetBrowserModel::PresetBrowserModel (juce::File presetsRoot, Scan scan)
 
 PresetBrowserModel::~PresetBrowserModel()
 {
-    // Tells a running scan to stop. The file it has in hand is parsed with JUCE's and the product's
-    // static objects, which a host quitting right after the browser closed destroys, so the stop is
-    // waited for a moment; a scan stuck in a file system that does not answer is left to end on its
-    // own. No thread is stopped by force.
+    // Tells a running scan to stop and does not wait: the file it has in hand may sit on a file system
+    // that stopped answering, and its parse uses only what the scan owns, so the scan may finish it
+    // whenever, even after a quitting host destroyed every static object.
     {
-        std::unique_lock<std::mutex> hold (scanThread->lock);
+        const std::lock_guard<std::mutex> hold (scanThread->lock);
         scanThread->owner = nullptr;
         scanThread->ownerGone = true;
-        scanThread->scanEnded.wait_for (hold, std::chrono::milliseconds (250), [this] { return ! scanThread->scanInHand; });
     }
     cancelPendingUpdate();
 }
 
 void PresetBrowserModel::rescan()
 {
+    watchForExit();
     const auto generation = ++latestGeneration;
     scanning = true;
 

@@ -16,9 +16,11 @@
     the favourites file and the processor's current preset in step. Message thread only, apart from
     the scan, which touches nothing here but the hand-over.
 
-    The scan thread shares only its own state with the model: going, the model tells it to stop and
-    waits at most a quarter of a second for the file in hand, since a folder on a file system that
-    stalls can hold it for any time. It then ends on its own, delivering nothing. */
+    The scan thread shares only its own state with the model, and reads and parses with what it owns
+    alone, so it may run on while a quitting host destroys every static object. Going, the model tells
+    it to stop and does not wait for the file in hand (a file system that stalls can hold it for any
+    time); the scan ends on its own, delivering nothing. Once the process begins to exit, a scan
+    stops before its next file and delivers nothing either, whether its model is gone or not. */
 class PresetBrowserModel : private juce::AsyncUpdater
 {
 public:

@@ -57,7 +57,10 @@ juce::String writeLines (const juce::File& root, const PresetFavourites::Lines& 
 
 juce::String PresetFavourites::keyOf (const PresetMetadata& record)
 {
-    return record.soundbank + " " + record.tags[0] + " " + record.name;
+    // Not tags[0]: for a record without tags that is a static string, and the scan may run on while
+    // a quitting host destroys the static objects.
+    const auto firstTag = record.tags.isEmpty() ? juce::String() : record.tags.getReference (0);
+    return record.soundbank + " " + firstTag + " " + record.name;
 }
 
 juce::StringArray PresetFavourites::Lines::keys() const

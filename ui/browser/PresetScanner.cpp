@@ -4,12 +4,12 @@
 
 #include "processor/ParameterIds.h"
 #include "state/PresetList.h"
+#include "state/ProgramDocument.h"
 #include "ui/browser/PresetFavourites.h"
-#include "ui/browser/PresetFileReader.h"
 
 namespace
 {
-std::atomic<void (*)()> beforeEachFileHook{ nullptr };
+std::atomic<void (*)()> beforeEachFileHook{ nullptr }, fileInHandHook{ nullptr };
 
 bool stopRequested (const PresetScanner::ShouldStop& shouldStop) { return shouldStop != nullptr && shouldStop(); }
 } // namespace
@@ -74,8 +74,10 @@ void PresetScanner::readFromFile (PresetMetadata& record)
     if (record.path.isEmpty() || ! juce::File::isAbsolutePath (record.path))
         return;
 
-    if (auto root = PresetFileReader::parse (juce::File (record.path)))
-        readPresetMetadata (root.get(), record);
+    // A plain tree, not a JUCE one: the scan may still be here while a quitting host destroys JUCE's
+    // string pool, which an XmlElement's attribute names live in.
+    if (const auto tree = ProgramDocument::readProgramTree (juce::File (record.path)); tree.ok())
+        readPresetMetadata (*tree.root, record);
 }
 
 juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
@@ -97,6 +99,9 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
                 break;
         }
 
+        if (const auto hook = fileInHandHook.load())
+            hook();
+
         auto record = recordFromFolder (root, files.getReference (i), i);
         readFromFile (record);
         record.isFavourite = PresetFavourites::contains (favourites, PresetFavourites::keyOf (record));
@@ -105,12 +110,20 @@ juce::Array<PresetMetadata> PresetScanner::scan (const juce::File& root,
     return records;
 }
 
-PresetScanner::ScopedBeforeEachFile::ScopedBeforeEachFile (void (*beforeEachFile)())
+namespace
 {
-    beforeEachFileHook = beforeEachFile;
+std::atomic<void (*)()>& hookAt (PresetScanner::ScopedHook::Point point)
+{
+    return point == PresetScanner::ScopedHook::Point::beforeEachFile ? beforeEachFileHook : fileInHandHook;
+}
+} // namespace
+
+PresetScanner::ScopedHook::ScopedHook (Point p, void (*hook)()) : point (p)
+{
+    hookAt (point) = hook;
 }
 
-PresetScanner::ScopedBeforeEachFile::~ScopedBeforeEachFile()
+PresetScanner::ScopedHook::~ScopedHook()
 {
-    beforeEachFileHook = nullptr;
+    hookAt (point) = nullptr;
 }

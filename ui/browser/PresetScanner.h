@@ -37,15 +37,25 @@ juce::Array<PresetMetadata> scan (const juce::File& root,
                                   const juce::StringArray& favourites,
                                   const ShouldStop& shouldStop = {});
 
-/** For tests: while one lives, every scan calls the function before each file it reads, on the
-    scanning thread, so that a test can hold a scan long enough to see it stop. */
-class ScopedBeforeEachFile
+/** For tests: while one lives, every scan calls the function on the scanning thread at the point
+    named, so that a test can hold a scan where it wants it. */
+class ScopedHook
 {
 public:
-    explicit ScopedBeforeEachFile (void (*beforeEachFile)());
-    ~ScopedBeforeEachFile();
+    enum class Point
+    {
+        beforeEachFile, // before each file, where a scan told to stop still reads nothing more
+        fileInHand      // with each file in hand, past the last look at the stop and before the file
+                        // is read: it stands for a file that takes any time to read
+    };
 
-    ScopedBeforeEachFile (const ScopedBeforeEachFile&) = delete;
-    ScopedBeforeEachFile& operator= (const ScopedBeforeEachFile&) = delete;
+    ScopedHook (Point point, void (*hook)());
+    ~ScopedHook();
+
+    ScopedHook (const ScopedHook&) = delete;
+    ScopedHook& operator= (const ScopedHook&) = delete;
+
+private:
+    const Point point;
 };
 } // namespace PresetScanner

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/ProcessFaults.h"
 #include "ui/browser/BrowserTestSupport.h"
 #include "ui/browser/FolderOpener.h"
@@ -79,4 +81,41 @@ TEST (FolderOpener, LeavesNoChildProcessBehind)
         EXPECT_FALSE (FolderOpener (folder.file ("received.txt").getFullPathName()).open (folder.root)); // not executable
         EXPECT_EQ (zombieChildren(), zombiesBefore);
     }
+}
+
+TEST (FolderOpener, TheOpenerHoldsNoneOfTheHostsDescriptors)
+{
+    PresetFolder folder;
+    const auto record = folder.file ("descriptors.txt");
+    const auto opener = folder.file ("opener.sh");
+    // Lists the descriptors the opener's shell holds, one "number -> target" a line.
+    ASSERT_TRUE (opener.replaceWithText ("#!/bin/sh\nls -l /proc/$$/fd > '" + record.getFullPathName() + ".part'\nmv '"
+                                             + record.getFullPathName() + ".part' '" + record.getFullPathName() + "'\n",
+                                         false, false, "\n")
+                 && opener.setExecutePermission (true));
+
+    // What a host or another plug-in holds without close-on-exec: one low, one far up.
+    const auto hostFile = folder.file ("host's file");
+    ASSERT_TRUE (hostFile.replaceWithText ("held"));
+    const int low = ::open (hostFile.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (low, 0);
+    const int high = ::dup2 (low, 900);
+    ASSERT_EQ (high, 900);
+
+    const auto opened = FolderOpener (opener.getFullPathName()).open (folder.root);
+    ::close (low);
+    ::close (high);
+    ASSERT_TRUE (opened);
+    ASSERT_TRUE (BrowserTestSupport::pumpUntil ([&] { return record.existsAsFile(); }));
+
+    const auto listing = record.loadFileAsString();
+    EXPECT_FALSE (listing.contains (hostFile.getFullPathName())) << listing;
+    std::map<int, juce::String> targets;
+    for (const auto& line : juce::StringArray::fromLines (listing))
+        if (line.contains (" -> "))
+            targets[line.upToFirstOccurrenceOf (" -> ", false, false).fromLastOccurrenceOf (" ", false, false).getIntValue()]
+                = line.fromFirstOccurrenceOf (" -> ", false, false);
+    // Standard output is the listing itself here.
+    for (const int standard : { 0, 2 })
+        EXPECT_EQ (targets[standard], "/dev/null") << standard << "\n" << listing;
 }

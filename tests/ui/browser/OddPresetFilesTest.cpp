@@ -76,11 +76,11 @@ TEST (OddPresetFiles, PipesStallNoScanAndTheBrowserModelGoesAtOnce)
     // file is held long enough that a scan which ran on to the end would take seconds.
     static std::atomic<int> filesRead;
     filesRead = 0;
-    const PresetScanner::ScopedBeforeEachFile slowDisk ([]
-                                                        {
-                                                            ++filesRead;
-                                                            juce::Thread::sleep (10);
-                                                        });
+    const PresetScanner::ScopedHook slowDisk (PresetScanner::ScopedHook::Point::beforeEachFile, []
+                                              {
+                                                  ++filesRead;
+                                                  juce::Thread::sleep (10);
+                                              });
     model->rescan();
     ASSERT_TRUE (pumpUntil ([&]
                             { return filesRead > 0; },

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
+#include <dirent.h>
 #include <sys/inotify.h>
 
 #include "support/ProcessFaults.h"
@@ -123,101 +125,204 @@ TEST (PresetBrowserModel, DestroyedOrLeftAloneMidScanWithoutFault)
 
 namespace
 {
-// A scan held before its first file until the process's exit has destroyed every static object.
-std::atomic<bool> releaseAfterExit{ false }, scanHeld{ false }, scanReleased{ false };
+/** What a child process does last, once its exit has destroyed every static object (this runs after
+    their destructors): its result is the child's exit code. */
+std::atomic<int (*)()> afterStaticObjectsEnd{ nullptr };
+
+__attribute__ ((destructor)) void runAfterStaticObjectsEnd()
+{
+    if (const auto last = afterStaticObjectsEnd.load())
+        ::_exit (last());
+}
+
+// A scan held at one file (before it, or with it in hand) until the exit has destroyed every static object.
+std::atomic<bool> scanHeld{ false }, scanReleased{ false };
+std::atomic<int> holdAtFile{ 0 }, filesSeen{ 0 };
 int openedInFolder = -1;
+PresetBrowserModel* modelLeftAlive = nullptr; // a host that quits without destroying its editor
 
 void holdScan()
 {
+    if (filesSeen++ != holdAtFile)
+        return;
     scanHeld = true;
     while (! scanReleased)
         ::usleep (1000);
 }
 
-/** Runs after the static objects' destructors: lets the held scan go on, gives it time, and ends
-    the process with 0 when it opened nothing in the folder, 3 when it did. */
-__attribute__ ((destructor)) void letTheScanGoOnAfterExit()
+bool waitFor (const std::function<bool()>& condition, int milliseconds)
 {
-    if (! releaseAfterExit)
-        return;
-    scanReleased = true;
-    ::usleep (300 * 1000);
-    alignas (inotify_event) char events[4096];
-    ::_exit (::read (openedInFolder, events, sizeof (events)) > 0 ? 3 : 0);
+    for (int waited = 0; ! condition(); ++waited)
+        if (waited > milliseconds)
+            return false;
+        else
+            ::usleep (1000);
+    return true;
+}
+
+/** This process's threads, counted by the system. */
+int threadCount()
+{
+    int count = 0;
+    if (auto* tasks = ::opendir ("/proc/self/task"))
+    {
+        while (const auto* entry = ::readdir (tasks))
+            count += entry->d_name[0] != '.';
+        ::closedir (tasks);
+    }
+    return count;
+}
+
+int endedHow (pid_t child)
+{
+    int status = 0;
+    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    return status;
+}
+
+std::string describe (int status)
+{
+    return WIFEXITED (status) ? "exit code " + std::to_string (WEXITSTATUS (status)) : "ended by signal " + std::to_string (WTERMSIG (status));
+}
+
+bool exitedWithZero (int status) { return WIFEXITED (status) && WEXITSTATUS (status) == 0; }
+
+/** A preset that a reader refuses only after much work, with many names it might pool: 64 elements
+    of 1,024 attribute names each, all different, which pass the document's attribute limit only at
+    the last element. */
+juce::String slowPreset()
+{
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<kiv version=\"8\">\n";
+    for (int element = 0; element < 64; ++element)
+    {
+        text += "<element";
+        for (int i = 0; i < 1024; ++i)
+            text += " attribute_with_a_long_name_" + std::to_string (1000000 + element * 1024 + i) + "=\"1\"";
+        text += "/>\n";
+    }
+    return juce::String::fromUTF8 ((text + "</kiv>\n").c_str());
 }
 } // namespace
 
-TEST (PresetBrowserModel, AScanOfAClosedModelReadsNothingOnceTheProcessExits)
+TEST (PresetBrowserModel, AScanReadsNothingOnceTheProcessExits)
 {
     PresetFolder folder;
     for (int i = 0; i < 20; ++i)
         folder.add ("P" + juce::String (i) + ".plumora");
     folder.addText ("favorite.txt", " P0");
 
-    // A host that quits right after its editor closed, while the scan of its presets still runs.
-    const auto child = startChild ([&]
-                                   {
-                                       const PresetScanner::ScopedBeforeEachFile slowDisk (holdScan);
-                                       auto model = std::make_unique<PresetBrowserModel> (folder.root);
-                                       model->rescan();
-                                       for (int waited = 0; ! scanHeld; ++waited)
-                                           if (waited > 10000)
-                                               return 5;
-                                           else
-                                               ::usleep (1000);
-                                       openedInFolder = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
-                                       if (::inotify_add_watch (openedInFolder, folder.root.getFullPathName().toRawUTF8(),
-                                                                IN_OPEN | IN_ACCESS)
-                                           < 0)
-                                           return 4;
-                                       model.reset();
-                                       releaseAfterExit = true;
-                                       std::exit (0);
-                                   });
-    ASSERT_GT (child, 0);
-    int status = 0;
-    while (::waitpid (child, &status, 0) < 0 && errno == EINTR)
+    // A host that quits while the scan of its presets still runs, its editor closed right before or
+    // never destroyed. The scan is held before its first file until the exit is done.
+    for (const bool closed : { true, false })
     {
+        SCOPED_TRACE (closed ? "browser closed before the exit" : "browser left open");
+        const auto child = startChild ([&]
+                                       {
+                                           const PresetScanner::ScopedHook slowDisk (PresetScanner::ScopedHook::Point::beforeEachFile, holdScan);
+                                           auto model = std::make_unique<PresetBrowserModel> (folder.root);
+                                           model->rescan();
+                                           if (! waitFor ([] { return scanHeld.load(); }, 10000))
+                                               return 5;
+                                           openedInFolder = ::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+                                           if (::inotify_add_watch (openedInFolder, folder.root.getFullPathName().toRawUTF8(),
+                                                                    IN_OPEN | IN_ACCESS)
+                                               < 0)
+                                               return 4;
+                                           if (closed)
+                                               model.reset();
+                                           else
+                                               modelLeftAlive = model.release();
+                                           // Lets the held scan go on, gives it time, and ends with 3 when it opened anything.
+                                           afterStaticObjectsEnd = []
+                                           {
+                                               scanReleased = true;
+                                               ::usleep (300 * 1000);
+                                               alignas (inotify_event) char events[4096];
+                                               return ::read (openedInFolder, events, sizeof (events)) > 0 ? 3 : 0;
+                                           };
+                                           std::exit (0);
+                                       });
+        ASSERT_GT (child, 0);
+        const auto status = endedHow (child);
+        EXPECT_TRUE (exitedWithZero (status)) << describe (status) << " (3: the scan read on)";
     }
-    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0)
-        << (WIFEXITED (status) ? "exit code " + std::to_string (WEXITSTATUS (status)) + " (3: the scan read on)"
-                               : "ended by signal " + std::to_string (WTERMSIG (status)));
 }
 
-TEST (PresetBrowserModel, GoingWaitsForTheFileInHandButNotForAStuckFileSystem)
+TEST (PresetBrowserModel, AHostThatQuitsDuringAScanExitsCleanly)
 {
-    // The file in hand is parsed with static objects a quitting host destroys right after the
-    // browser closed: a model that goes must leave no file half read, unless the file system
-    // stalls the scan for longer than a moment.
+    // The scan parses the file in hand while the exit destroys every static object, and after.
+    PresetFolder folder;
+    fill (folder, 2000);
+
     const struct
     {
         const char* name;
-        int fileMilliseconds;
-        bool finishedWhenGone;
+        bool slowFileFirst; // added before the first row that wants it, and kept
+        int fileInHand;
+        bool closed;
     } rows[] = {
-        { "a file read in the usual time", 50, true },
-        { "a file system that stopped answering", 5000, false },
+        { "a preset in hand, browser closed before the exit", false, 100, true },
+        { "a preset in hand, browser left open", false, 100, false },
+        { "the slow preset in hand, browser closed before the exit", true, 0, true },
+        { "the slow preset in hand, browser left open", true, 0, false },
     };
 
-    PresetFolder folder;
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.name);
-        auto started = std::make_shared<std::atomic<bool>> (false);
-        auto finished = std::make_shared<std::atomic<bool>> (false);
-        auto model = std::make_unique<PresetBrowserModel> (folder.root,
-                                                           [=] (const juce::File&, const PresetScanJob::ShouldStop&)
-                                                           {
-                                                               *started = true;
-                                                               juce::Thread::sleep (row.fileMilliseconds);
-                                                               *finished = true;
-                                                               return PresetScanJob::Result{};
-                                                           });
-        model->rescan();
-        ASSERT_TRUE (pumpUntil ([&] { return started->load(); }));
-        model.reset();
-        EXPECT_EQ (finished->load(), row.finishedWhenGone);
+        if (row.slowFileFirst && ! folder.file ("A slow.plumora").existsAsFile())
+            folder.addText ("A slow.plumora", slowPreset());
+        ASSERT_EQ (row.slowFileFirst, folder.file ("A slow.plumora").existsAsFile());
+        const auto child = startChild ([&]
+                                       {
+                                           const PresetScanner::ScopedHook slowFile (PresetScanner::ScopedHook::Point::fileInHand, holdScan);
+                                           holdAtFile = row.fileInHand;
+                                           auto model = std::make_unique<PresetBrowserModel> (folder.root);
+                                           model->rescan();
+                                           if (! waitFor ([] { return scanHeld.load(); }, 20000))
+                                               return 5;
+                                           if (row.closed)
+                                               model.reset();
+                                           else
+                                               modelLeftAlive = model.release();
+                                           // Lets the held scan go on and ends once its thread has; 6 when it never does.
+                                           afterStaticObjectsEnd = []
+                                           {
+                                               scanReleased = true;
+                                               return waitFor ([] { return threadCount() == 1; }, 20000) ? 0 : 6;
+                                           };
+                                           std::exit (0);
+                                       });
+        ASSERT_GT (child, 0);
+        const auto status = endedHow (child);
+        EXPECT_TRUE (exitedWithZero (status)) << describe (status);
     }
+}
+
+TEST (PresetBrowserModel, GoingDoesNotWaitForTheFileInHand)
+{
+    // The file in hand may sit on a file system that stopped answering; the scan finishes it on its own.
+    PresetFolder folder;
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    auto started = std::make_shared<std::atomic<bool>> (false);
+    auto finished = std::make_shared<std::atomic<bool>> (false);
+    auto model = std::make_unique<PresetBrowserModel> (folder.root,
+                                                       [=] (const juce::File&, const PresetScanJob::ShouldStop&)
+                                                       {
+                                                           *started = true;
+                                                           while (! *release)
+                                                               juce::Thread::sleep (1);
+                                                           *finished = true;
+                                                           return PresetScanJob::Result{};
+                                                       });
+    model->rescan();
+    ASSERT_TRUE (pumpUntil ([&] { return started->load(); }));
+    model.reset();
+    EXPECT_FALSE (finished->load());
+    *release = true;
+    EXPECT_TRUE (pumpUntil ([&] { return finished->load(); }));
 }
 
 TEST (PresetBrowserModel, RenameMovesRecordsAndFavouritesOnlyOnSuccess)
