@@ -134,9 +134,7 @@ bool ArpClock::advance() noexcept
         {
             // The first step sounds on its key; the phase keeps the host's position, so the
             // steps after it fall on the host's grid (a grid line reached now is this step).
-            phase += step;
-            if (! (phase >= 0.0 && phase < 1.0))
-                phase = phase >= 1.0 && phase < 2.0 ? phase - 1.0 : 0.0;
+            followHost (step);
             return true;
         }
 
@@ -168,7 +166,12 @@ void ArpClock::rest() noexcept
         phase = 1.0;
         return;
     }
-    phase += increment.load (std::memory_order_relaxed);
+    followHost (increment.load (std::memory_order_relaxed));
+}
+
+void ArpClock::followHost (double step) noexcept
+{
+    phase += step;
     if (phase >= 1.0)
         phase -= 1.0;
     if (! (phase >= 0.0 && phase < 1.0))

@@ -63,6 +63,10 @@ public:
     int tickCounter = 0;
 
 private:
+    /** The phase moves on by one sample's step, wrapping, without a step of its own: the host's
+        position, not the clock, says where the grid lines are. */
+    void followHost (double step) noexcept;
+
     bool starting = true;
     bool followingHost = false;
     std::atomic<double> increment{ 0.0 };

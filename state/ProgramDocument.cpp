@@ -283,12 +283,12 @@ ProgramDocument::Tree parseChecked (const void* data, size_t size, const Program
     return tree;
 }
 
-bool isProgramTag (const std::string& tag)
+bool isProgramTag (const juce::String& tag)
 {
-    return fromUtf8 (tag).equalsIgnoreCase ("kiv");
+    return tag.equalsIgnoreCase ("kiv");
 }
 
-std::string notAProgram (const std::string& tag)
+juce::String notAProgram (const juce::String& tag)
 {
     return "not a program document (its root element is <" + tag + ">)";
 }
@@ -318,9 +318,11 @@ ProgramDocument::Tree ProgramDocument::readProgramTree (const juce::File& file)
         return tree;
     }
     tree = parseTree (bytes.getData(), bytes.getSize());
-    if (tree.ok() && ! isProgramTag (tree.root->tag))
+    if (! tree.ok())
+        return tree;
+    if (const auto tag = fromUtf8 (tree.root->tag); ! isProgramTag (tag))
     {
-        tree.error = notAProgram (tree.root->tag);
+        tree.error = notAProgram (tag).toStdString();
         tree.root.reset();
     }
     return tree;
@@ -331,7 +333,7 @@ ProgramDocument::Reading ProgramDocument::parseXml (const void* data, size_t siz
     std::string text;
     const auto tree = parseChecked (data, size, limits, &text);
     if (! tree.ok())
-        return refused (juce::String::fromUTF8 (tree.error.data(), (int) tree.error.size()));
+        return refused (fromUtf8 (tree.error));
     return { toJuceTree (*tree.root), {}, fromUtf8 (text) };
 }
 
@@ -382,14 +384,14 @@ std::string ProgramDocument::withForbiddenReferencesReplaced (const char* text, 
 
 bool ProgramDocument::isProgram (const juce::XmlElement& root)
 {
-    return root.getTagName().equalsIgnoreCase ("kiv");
+    return isProgramTag (root.getTagName());
 }
 
 ProgramDocument::Reading ProgramDocument::parseProgram (const void* data, size_t size)
 {
     auto reading = parseXml (data, size);
     if (reading.ok() && ! isProgram (*reading.document))
-        return refused ("not a program document (its root element is <" + reading.document->getTagName() + ">)");
+        return refused (notAProgram (reading.document->getTagName()));
     return reading;
 }
 
