@@ -99,6 +99,14 @@ TEST (KivCoreArpeggiator, SustainPedalLatches)
     render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 0) } }, 64, 64, rate);
     EXPECT_FALSE (arp.isHolding());
     EXPECT_EQ (arp.getStepCount(), 0);
+
+    // Pressed while the arpeggiator is off, the pedal latches it once it is on.
+    setParameter (*core, ids::arpenabled, 0.0f);
+    render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) } }, 64, 64, rate);
+    setParameter (*core, ids::arpenabled, 1.0f);
+    render (*core, { { 0, MidiMessage::noteOn (1, 72, (juce::uint8) 100) }, { 10, MidiMessage::noteOff (1, 72) } }, 64, 64, rate);
+    EXPECT_TRUE (arp.isHolding());
+    EXPECT_EQ (arp.getStepCount(), 1);
 }
 
 // "panic" and all notes off stop everything: the voices, the keys the arpeggiator holds, and those
