@@ -45,6 +45,11 @@ void Arpeggiator::applyPendingRequests() noexcept
 {
     applyPendingDrop();
 
+    // Without MPE the processor drops channel-16 note-offs while that channel steps the arpeggio,
+    // so a key held there (pressed before, or with the arpeggiator off) would never go up.
+    if (channel16Count > 0 && engineState.channel16Steps() && ! engineState.mpeEnabled)
+        releaseChannel16Keys();
+
     if (restartRequested.load (std::memory_order_acquire) && restartRequested.exchange (false, std::memory_order_acq_rel))
     {
         stepIndex = 0;
@@ -66,6 +71,7 @@ void Arpeggiator::dropAll() noexcept
     stepIndex = 0;
     stepCount = 0;
     heldCount = 0;
+    channel16Count = 0;
     clock.startOver();
 }
 
@@ -80,9 +86,13 @@ bool Arpeggiator::insertKey (int channel, int note, float velocity) noexcept
 
     // Newest first; the list holds each note at most once, so 128 entries always suffice.
     const int kept = std::min (heldCount, maxHeldNotes - 1);
+    if (kept < heldCount && heldNotes[(size_t) kept].channel == 16)
+        --channel16Count;
     std::move_backward (heldNotes.begin(), heldNotes.begin() + kept, heldNotes.begin() + kept + 1);
     heldNotes[0] = { note, note, channel, velocity };
     heldCount = kept + 1;
+    if (channel == 16)
+        ++channel16Count;
     return true;
 }
 
@@ -91,6 +101,8 @@ void Arpeggiator::removeKey (int note) noexcept
     for (int i = 0; i < heldCount; ++i)
         if (heldNotes[(size_t) i].note == note)
         {
+            if (heldNotes[(size_t) i].channel == 16)
+                --channel16Count;
             std::move (heldNotes.begin() + i + 1, heldNotes.begin() + heldCount, heldNotes.begin() + i);
             --heldCount;
             return;
@@ -121,7 +133,18 @@ void Arpeggiator::keyUp (int note) noexcept
 void Arpeggiator::releaseKey (int note) noexcept
 {
     applyPendingRequests();
+    release (note);
+}
 
+void Arpeggiator::releaseChannel16Keys() noexcept
+{
+    for (int i = heldCount; --i >= 0 && channel16Count > 0;)
+        if (i < heldCount && heldNotes[(size_t) i].channel == 16)
+            release (heldNotes[(size_t) i].note);
+}
+
+void Arpeggiator::release (int note) noexcept
+{
     if (heldCount == 1 && ! hold)
     {
         // The last key ends the arpeggio, whatever note the note-off names.

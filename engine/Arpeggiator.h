@@ -48,7 +48,8 @@ public:
     void requestDropAll() noexcept { dropRequested.store (true, std::memory_order_release); }
     /** "arpenabled" changed: the arpeggio starts over from the keys held now. */
     void requestRestart() noexcept { restartRequested.store (true, std::memory_order_release); }
-    /** "voicehold" from a parameter handler: the latch changes on the audio thread. */
+    /** "voicehold", or the pedal while the arpeggiator is off: the latch changes on the audio
+        thread once the arpeggiator is on. */
     void requestHold (bool on) noexcept { holdRequest.store (on ? 1 : 0, std::memory_order_release); }
 
     ArpClock& getClock() noexcept { return clock; }
@@ -67,12 +68,15 @@ private:
     bool insertKey (int channel, int note, float velocity) noexcept;
     void removeKey (int note) noexcept;
     void applyHold (bool on, bool resetNow) noexcept;
+    void release (int note) noexcept;
+    void releaseChannel16Keys() noexcept;
 
     EngineState& engineState;
     Lfo& lfo;
     std::uint32_t random;
     std::array<ArpNote, maxHeldNotes> heldNotes{};
     int heldCount = 0;
+    int channel16Count = 0; // of heldNotes
     std::array<ArpNote, maxSteps> sequence{};
     std::array<ArpNote, maxSteps> workBuffer{};
     int stepIndex = 0;

@@ -92,6 +92,9 @@ struct EngineState
     RelaxedAtomic<bool> chorus1Enabled{ false }; // "chorus1enable"
     RelaxedAtomic<bool> chorus2Enabled{ false }; // "chorus2enable"
 
+    /** Notes on channel 16 step the arpeggio and play nothing. */
+    bool channel16Steps() const noexcept { return channel16Trigger && arpEnabled && arpSync; }
+
     TuningTable tuningTable;
 
     MidiOutBuffer* const midiOut;

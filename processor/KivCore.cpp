@@ -140,8 +140,11 @@ void KivCore::prepareToPlay (double sampleRate, int)
 
 void KivCore::releaseResources()
 {
-    // Keys whose note-offs never come must not play when the arpeggiator is next switched on.
-    synthEngine->getArpeggiator().requestDropAll();
+    // Keys and a pedal whose releases never come must not play or latch once processing resumes;
+    // a "voicehold" latch is the user's and stays.
+    auto& arpeggiator = synthEngine->getArpeggiator();
+    arpeggiator.requestDropAll();
+    arpeggiator.requestHold (synthEngine->getEngineState().voiceHold);
     auto& voices = synthEngine->getVoiceManager();
     voices.requestReset();
     voices.resetIfRequested();
@@ -314,10 +317,16 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
             synthEngine->allNotesOff();
         else if (controller == 64)
         {
+            // The latch follows the pedal while the voices have it too: a pedal released then
+            // must not leave the next arpeggio latched.
+            const bool latch = value >= 64 || state.voiceHold;
             if (! state.arpEnabled)
+            {
                 voices.setSustain (value >= 64);
+                synthEngine->getArpeggiator().requestHold (latch);
+            }
             else
-                arpSetHold (value >= 64 || state.voiceHold);
+                arpSetHold (latch);
         }
         else if (controller == 1)
         {
@@ -346,7 +355,7 @@ bool KivCore::dispatchByKind (const juce::MidiMessage& message, bool mpeOn, bool
         return true;
     }
 
-    const bool channel16Trigger = message.getChannel() == 16 && state.channel16Trigger && state.arpEnabled && state.arpSync;
+    const bool channel16Trigger = message.getChannel() == 16 && state.channel16Steps();
 
     if (message.isNoteOn())
     {

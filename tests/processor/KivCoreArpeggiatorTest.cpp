@@ -1,3 +1,6 @@
+#include <functional>
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "KivCoreTestSupport.h"
@@ -96,6 +99,14 @@ TEST (KivCoreArpeggiator, SustainPedalLatches)
     render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 0) } }, 64, 64, rate);
     EXPECT_FALSE (arp.isHolding());
     EXPECT_EQ (arp.getStepCount(), 0);
+
+    // Pressed while the arpeggiator is off, the pedal latches it once it is on.
+    setParameter (*core, ids::arpenabled, 0.0f);
+    render (*core, { { 0, MidiMessage::controllerEvent (1, 64, 127) } }, 64, 64, rate);
+    setParameter (*core, ids::arpenabled, 1.0f);
+    render (*core, { { 0, MidiMessage::noteOn (1, 72, (juce::uint8) 100) }, { 10, MidiMessage::noteOff (1, 72) } }, 64, 64, rate);
+    EXPECT_TRUE (arp.isHolding());
+    EXPECT_EQ (arp.getStepCount(), 1);
 }
 
 // "panic" and all notes off stop everything: the voices, the keys the arpeggiator holds, and those
@@ -218,13 +229,13 @@ std::vector<int> stepsWithHostPlaying (KivCore& core, const Timeline& events, in
                 sample.push_back ({ 0, message });
         render (core, sample, 1, 1, rate);
 
-        for (int i = 0; i < VoiceManager::numVoices; ++i)
-            if (voices.getVoice (i).gate && i != gatedVoice)
-            {
-                gatedVoice = i;
-                steps.push_back (at);
-                break;
-            }
+        int gated = -1;
+        for (int i = 0; i < VoiceManager::numVoices && gated < 0; ++i)
+            if (voices.getVoice (i).gate)
+                gated = i;
+        if (gated >= 0 && gated != gatedVoice)
+            steps.push_back (at);
+        gatedVoice = gated; // an arpeggio started after silence may take the voice the last one had
     }
     core.setPlayHead (nullptr);
     return steps;
@@ -241,6 +252,7 @@ TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyAndTheNextFollowsTheClock)
         bool hostSync;
         int keyAt;
         std::vector<int> expectedSteps;
+        int releasedAt = -1, againAt = -1; // a second arpeggio: the keys up, then down again
     };
     const Case cases[] = {
         { "free, first sample", false, 0, { 0, 6000 } },
@@ -248,6 +260,7 @@ TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyAndTheNextFollowsTheClock)
         { "host, on the grid line at the first sample", true, 0, { 0, 6000 } },
         { "host, on a later grid line", true, 6000, { 6000, 12000 } },
         { "host, between grid lines", true, 1000, { 1000, 6000, 12000 } },
+        { "host, a second arpeggio between grid lines", true, 1000, { 1000, 6000, 15000, 18000 }, 8000, 15000 },
     };
 
     TemporaryHome home;
@@ -259,9 +272,14 @@ TEST (KivCoreArpeggiator, FirstStepSoundsOnItsKeyAndTheNextFollowsTheClock)
         setParameter (*core, ids::arpsyncenabled, 1.0f);
         setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
         setParameter (*core, ids::hostsync, c.hostSync ? 1.0f : 0.0f);
-        const Timeline keys{ { c.keyAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
-                             { c.keyAt, MidiMessage::noteOn (1, 64, (juce::uint8) 100) } };
-        auto steps = stepsWithHostPlaying (*core, keys, 12001);
+        Timeline keys{ { c.keyAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                       { c.keyAt, MidiMessage::noteOn (1, 64, (juce::uint8) 100) } };
+        if (c.releasedAt >= 0)
+            keys.insert (keys.end(), { { c.releasedAt, MidiMessage::noteOff (1, 60) },
+                                       { c.releasedAt, MidiMessage::noteOff (1, 64) },
+                                       { c.againAt, MidiMessage::noteOn (1, 60, (juce::uint8) 100) },
+                                       { c.againAt, MidiMessage::noteOn (1, 64, (juce::uint8) 100) } });
+        auto steps = stepsWithHostPlaying (*core, keys, c.expectedSteps.back() + 1);
         ASSERT_GE (steps.size(), c.expectedSteps.size());
         for (size_t i = 0; i < c.expectedSteps.size(); ++i)
             EXPECT_NEAR (steps[i], c.expectedSteps[i], 1) << "step " << i;
@@ -303,4 +321,112 @@ TEST (KivCoreArpeggiator, KeysHeldWhenProcessingStopsAreNotPlayedLater)
     core->releaseResources();
     setParameter (*core, ids::arpenabled, 1.0f);
     EXPECT_LT (render (*core, {}, 48000, 480, rate).peak (24000), silence) << "past the released note's tail";
+}
+
+namespace
+{
+MidiMessage pedal (bool down) { return MidiMessage::controllerEvent (1, 64, down ? 127 : 0); }
+
+/** The notes the arpeggio's steps play over a render, looked at every 16 samples. */
+std::set<int> notesPlayed (KivCore& core, const Timeline& events, int numSamples)
+{
+    auto& voices = core.getSynthEngine().getVoiceManager();
+    std::set<int> notes;
+    for (int start = 0; start < numSamples; start += 16)
+    {
+        Timeline block;
+        for (const auto& [position, message] : events)
+            if (position >= start && position < start + 16)
+                block.push_back ({ position - start, message });
+        render (core, block, 16, 16, rate);
+        for (int i = 0; i < VoiceManager::numVoices; ++i)
+            if (voices.getVoice (i).gate)
+                notes.insert (voices.getVoice (i).getNote());
+    }
+    return notes;
+}
+} // namespace
+
+// Whatever the keys and the pedal did before - a channel-16 key held as the arpeggiator came on
+// (its note-off is then a trigger's, and dropped), the pedal released while it was off, processing
+// stopped with the pedal down - once every key and the pedal are up nothing is held or sounds, and
+// the next key plays alone and ends with its release.
+TEST (KivCoreArpeggiator, NothingOutlivesTheKeysAndThePedal)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (KivCore&)> play;
+    };
+    const auto latchKey = [] (KivCore& core)
+    {
+        setParameter (core, ids::arpenabled, 1.0f);
+        render (core, { { 0, pedal (true) }, { 100, MidiMessage::noteOn (1, 60, (juce::uint8) 100) }, { 2000, MidiMessage::noteOff (1, 60) } },
+                4800, 480, rate);
+        ASSERT_TRUE (core.getSynthEngine().getArpeggiator().isHolding());
+    };
+    const Case cases[] = {
+        { "a channel-16 key across the switch",
+          [] (KivCore& core)
+          {
+              render (core, { { 100, MidiMessage::noteOn (16, 60, (juce::uint8) 100) } }, 480, 480, rate);
+              setParameter (core, ids::arpenabled, 1.0f);
+              render (core, { { 100, MidiMessage::noteOff (16, 60) } }, 480, 480, rate);
+          } },
+        { "the pedal up while the arpeggiator is off",
+          [&] (KivCore& core)
+          {
+              latchKey (core);
+              setParameter (core, ids::arpenabled, 0.0f);
+              render (core, { { 100, pedal (false) } }, 480, 480, rate);
+              setParameter (core, ids::arpenabled, 1.0f);
+          } },
+        { "processing stopped with the pedal down",
+          [&] (KivCore& core)
+          {
+              latchKey (core);
+              core.releaseResources();
+              core.prepareToPlay (rate, 480);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto core = makeCore();
+        setParameter (*core, ids::arpsyncenabled, 1.0f);
+        setParameter (*core, ids::arprate, 9.0f / 17.0f); // "1/16"
+        setParameter (*core, ids::miditriggerarp16sync, 1.0f);
+        c.play (*core);
+        auto& arp = core->getSynthEngine().getArpeggiator();
+
+        EXPECT_LT (render (*core, {}, 48000, 480, rate).peak (24000), silence) << "silent once all is up";
+        EXPECT_EQ (arp.getHeldCount(), 0);
+
+        // Key 64 held through eight triggers, then released.
+        Timeline phrase{ { 0, MidiMessage::noteOn (1, 64, (juce::uint8) 100) } };
+        for (int trigger = 1; trigger <= 8; ++trigger)
+        {
+            phrase.push_back ({ trigger * 4800, MidiMessage::noteOn (16, 60, (juce::uint8) 100) });
+            phrase.push_back ({ trigger * 4800 + 2400, MidiMessage::noteOff (16, 60) });
+        }
+        EXPECT_EQ (notesPlayed (*core, phrase, 40000), std::set<int>{ 64 });
+        EXPECT_LT (render (*core, { { 0, MidiMessage::noteOff (1, 64) } }, 48000, 480, rate).peak (24000), silence) << "silent after the key";
+        EXPECT_EQ (arp.getHeldCount(), 0);
+        EXPECT_FALSE (arp.isHolding());
+    }
+}
+
+// The pedal acts at its own sample on the arpeggiator's path too: pressed after the last key went up
+// in the same block, it finds the arpeggio ended and latches nothing.
+TEST (KivCoreArpeggiator, APedalAfterTheLastKeyInItsBlockLatchesNothing)
+{
+    auto core = makeCore();
+    setParameter (*core, ids::arpenabled, 1.0f);
+    render (*core, { { 0, MidiMessage::noteOn (1, 60, (juce::uint8) 100) } }, 4800, 480, rate);
+    ASSERT_GT (core->getSynthEngine().getArpeggiator().getStepCount(), 0);
+
+    const auto out = render (*core, { { 100, MidiMessage::noteOff (1, 60) }, { 200, pedal (true) } }, 48000, 480, rate);
+    EXPECT_EQ (core->getSynthEngine().getArpeggiator().getStepCount(), 0);
+    EXPECT_LT (out.peak (24000), silence);
 }
