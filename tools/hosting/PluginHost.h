@@ -54,8 +54,9 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, ju
     105600, though the product in floating point lies a hair above it). */
 juce::int64 samplesIn (double seconds, double sampleRate);
 
-/** Renders the plug-in's stereo output for the given MIDI (times in seconds), block by block, with a
-    play head at the given tempo, samplesIn (seconds, rate) samples long. MIDI the plug-in sends back is appended to midiOut when given. */
+/** Renders samplesIn (seconds, rate) samples of the plug-in's stereo output for the given MIDI (times
+    in seconds), block by block, with a play head at the given tempo. MIDI the plug-in sends back is
+    appended to midiOut when given. */
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
                                  const juce::MidiMessageSequence& midi,
                                  const RenderSettings& settings,
