@@ -234,11 +234,11 @@ void KivCore::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 void KivCore::applyHostPosition()
 {
     synthEngine->getArpeggiator().getClock().setFollowingHost (false); // until the host's position says otherwise
-    auto* playHead = getPlayHead();
-    if (playHead == nullptr)
+    auto* head = getPlayHead();
+    if (head == nullptr)
         return;
 
-    const auto position = playHead->getPosition();
+    const auto position = head->getPosition();
     if (! position.hasValue())
         return;
 

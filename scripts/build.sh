@@ -4,11 +4,12 @@
 # into WAV files, once with the start-up preset and once with a factory pad.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 bash scripts/install-deps.sh
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" --target KivLumoraV2_VST3 KivLumoraV2_VST lumora-host
+cmake --build build -j "$jobs" --target KivLumoraV2_VST3 KivLumoraV2_VST lumora-host
 
 artefacts=build/plugins/KivLumoraV2_artefacts/Release
 mkdir -p "$HOME/.vst3" "$HOME/.vst"

@@ -3,6 +3,7 @@
 # when a change of sound is intended; the tests never write them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 build=${1:-build}
-cmake --build "$build" --target lumora-goldens -j "$(nproc)"
+cmake --build "$build" --target lumora-goldens -j "$jobs"
 "$build/tools/lumora-goldens" tests/engine/goldens

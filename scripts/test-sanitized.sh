@@ -8,7 +8,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+source scripts/jobs.sh
 cmake -S . -B build-sanitize-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_SANITIZE=ON -DLUMORA_FUZZ=ON \
     -DLUMORA_BUILD_BENCHMARKS=OFF -DLUMORA_BUILD_HOST_TESTS=OFF

@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(nproc)
+source scripts/jobs.sh
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMORA_SANITIZE_THREAD=ON \
     -DLUMORA_BUILD_BENCHMARKS=OFF -DLUMORA_BUILD_HOST_TESTS=OFF
 cmake --build build-tsan -j "$jobs" --target lumora_concurrency_tests

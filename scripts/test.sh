@@ -2,10 +2,10 @@
 # Installs what is needed, builds everything and runs the whole test suite (CTest over GoogleTest).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 

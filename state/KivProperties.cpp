@@ -6,8 +6,8 @@ KivProperties::KivProperties (const juce::String& extension,
                               const void* bankData,
                               int bankSize,
                               const juce::String& product,
-                              juce::File moduleFolder)
-    : KivPropertiesBase (extension, bankData, bankSize, product, std::move (moduleFolder))
+                              juce::File moduleFolderToUse)
+    : KivPropertiesBase (extension, bankData, bankSize, product, std::move (moduleFolderToUse))
 {
     refreshAudioThreadMirrors();
 }

@@ -35,7 +35,7 @@ void expectRunsMatchSamples (Effect& bySample, Effect& inRuns, int totalSamples,
     int run = 0;
     for (int start = 0; start < totalSamples; ++run)
     {
-        const int count = std::min (runLengths[run % std::size (runLengths)], totalSamples - start);
+        const int count = std::min (runLengths[(size_t) run % std::size (runLengths)], totalSamples - start);
         between (bySample, run);
         between (inRuns, run);
         left.resize ((size_t) count);

@@ -89,7 +89,7 @@ TEST (EffectSampleRates, EveryEffectAtItsLargestSettingsStaysBoundedAndSoundsAtA
     // too, and an 88 Hz low-pass), and a runaway there takes a third of a second to grow past
     // full scale. At 1 both lie nearest Nyquist, and at the lowest rates the high-pass leaves only
     // a sliver of the band. No pre-delay, so the tail falls into the render; wet only.
-    for (const auto [tone, seconds, quietest] : { std::tuple (0.0f, 0.35f, 5.0e-3), std::tuple (1.0f, 0.2f, 1.0e-4) })
+    for (const auto& [tone, seconds, quietest] : { std::tuple (0.0f, 0.35f, 5.0e-3), std::tuple (1.0f, 0.2f, 1.0e-4) })
         cases.push_back ({ "reverb, tone " + juce::String (tone, 1), seconds, 1.0f, quietest, [&, tone = tone] (float rate) -> Process
                            {
                                KivRandom::seed (77);

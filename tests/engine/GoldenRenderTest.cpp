@@ -161,7 +161,9 @@ void compareWithGolden (const GoldenPatch& patch, const std::vector<float>& gold
         for (std::size_t b = 0; b < bg.size(); ++b)
         {
             if (bg[b] > strongest * 1e-6)
+            {
                 EXPECT_NEAR (db (ba[b] / bg[b]), 0.0, 0.5) << patch.name << " band " << b << ", channel " << c;
+            }
         }
     }
 }

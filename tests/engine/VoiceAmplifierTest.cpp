@@ -27,7 +27,7 @@ double levelOfNote (float velocity, size_t from, size_t to)
 TEST (VoiceAmplifier, VelocitySetsTheLevelFromTheFirstCycles)
 {
     // Early (right after the gate ramp) and later, a half-velocity note is half as loud.
-    for (const auto [from, to] : { std::pair<size_t, size_t>{ 100, 100 + cycle }, { 4000, 4000 + 4 * cycle } })
+    for (const auto& [from, to] : { std::pair<size_t, size_t>{ 100, 100 + cycle }, { 4000, 4000 + 4 * cycle } })
     {
         SCOPED_TRACE (from);
         const double full = levelOfNote (1.0f, from, to);

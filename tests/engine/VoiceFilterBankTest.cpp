@@ -66,7 +66,9 @@ void compareSlotsWithSingleFilters (float rate, float resonance)
         bank->process();
         for (int s = 0; s < slots; ++s)
             if (ran[(std::size_t) s])
+            {
                 ASSERT_EQ (bank->output (s), expected[(std::size_t) s]) << "slot " << s << " sample " << n;
+            }
     }
 }
 } // namespace
@@ -156,7 +158,9 @@ TEST (VoiceFilterBank, RowsRunTogetherMatchRowsRunOneByOne)
                 for (int s = 0; s < slots; ++s)
                     outputs[(std::size_t) s] = single->output (s);
                 if (n == 22)
+                {
                     EXPECT_EQ (outputs[5], 0.0f); // cleared, so the blow-up really happened
+                }
                 expected.push_back (outputs);
                 ran.push_back (bits);
                 rows->endRow();
@@ -165,6 +169,8 @@ TEST (VoiceFilterBank, RowsRunTogetherMatchRowsRunOneByOne)
             for (int r = 0; r < runLength; ++r)
                 for (int s = 0; s < slots; ++s)
                     if ((ran[(std::size_t) r] >> s) & 1u)
+                    {
                         ASSERT_EQ (rows->output (r, s), expected[(std::size_t) r][(std::size_t) s]) << "row " << r << " slot " << s;
+                    }
         } });
 }

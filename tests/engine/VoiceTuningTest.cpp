@@ -96,7 +96,9 @@ TEST (VoiceTuning, EveryFieldWritesItsValueAndDerivedValues)
         // Every other field keeps its neutral value.
         for (const auto other : VoiceTuning::allFields)
             if (other != c.field)
+            {
                 EXPECT_FLOAT_EQ (t.get (other), 0.5f) << name << " other " << (int) other;
+            }
     }
 }
 

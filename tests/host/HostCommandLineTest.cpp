@@ -153,6 +153,7 @@ TEST_F (HostCommandLineTest, RefusesWhatItCannotDoAsAskedAndSaysWhy)
         { LUMORA_VST2_PATH, { "--seconds", "3000", "--rate", "768000" }, 2, "--seconds" },
         { LUMORA_VST2_PATH, { "--seconds", "2abc" }, 2, "--seconds" },
         { LUMORA_VST2_PATH, { "--seconds", "0" }, 2, "--seconds" },
+        { LUMORA_VST2_PATH, { "--seconds", "0.00001" }, 2, "is 0 samples, less than one" },
         { LUMORA_VST2_PATH, { "--block", "0" }, 2, "--block" },
         { LUMORA_VST2_PATH, { "--block", "1.5" }, 2, "--block" },
         { LUMORA_VST2_PATH, { "--block", "99999999999" }, 2, "--block" },
@@ -182,6 +183,7 @@ TEST_F (HostCommandLineTest, RefusesWhatItCannotDoAsAskedAndSaysWhy)
         { LUMORA_VST2_PATH, { "--state-in", refusedOnceHandedOver.getFullPathName() }, 1, "did not take" },
         { LUMORA_VST3_PATH, { "--preset", noProgramPreset.getFullPathName() }, 1, "holds no program" },
         { LUMORA_VST2_PATH, { "--preset", noProgramPreset.getFullPathName() }, 1, "holds no program" },
+        { LUMORA_VST2_PATH, { "--preset", "Warm Analog Pad" }, 1, "Warm Analog Pad: no such file\n--preset takes a preset file's path, not a preset's name: the factory presets are in resources/factory/" },
         { LUMORA_VST3_PATH, { "--state-in", noProgramState.getFullPathName() }, 1, "holds no program" },
     };
 
@@ -237,6 +239,32 @@ TEST_F (HostCommandLineTest, SaysWhatItDidAndOnlyItsOwnMessages)
     const auto saved = HostRun::of ({ "state", LUMORA_VST2_PATH, state.getFullPathName() });
     EXPECT_EQ (saved.exitCode, 0) << saved.output;
     EXPECT_EQ (saved.output, "wrote " + state.getFullPathName() + ": the plug-in's state, " + juce::String (state.getSize()) + " bytes\n");
+
+    // What a render says of its WAV: the nearest whole number of samples to its length (2.2 s at
+    // 48 kHz is 105600, though the product in floating point lies a hair above it), and silence as
+    // silence.
+    const auto noNotes = fileWith ("no-notes.mid", midiFile ({}));
+    struct Said
+    {
+        juce::StringArray options;
+        int samples;
+        const char* said; // after "wrote <out.wav>: "
+    };
+    const Said renders[] = {
+        { { "--seconds", "2.2", "--rate", "48000" }, 105600, "105600 samples, peak " },
+        { { "--seconds", "0.1", "--midi", noNotes.getFullPathName() }, 4800, "4800 samples, silent (every sample is 0)\n" },
+    };
+    for (const auto& r : renders)
+    {
+        const auto label = r.options.joinIntoString (" ");
+        wav.deleteFile();
+        auto options = r.options;
+        options.add ("--offline");
+        const auto run = render (LUMORA_VST2_PATH, options);
+        EXPECT_EQ (run.exitCode, 0) << label << ": " << run.output;
+        EXPECT_TRUE (run.output.contains ("wrote " + wav.getFullPathName() + ": " + r.said)) << label << ": " << run.output;
+        EXPECT_EQ (Rendered::of (wav).audio.getNumSamples(), r.samples) << label;
+    }
 
     // A VST2 load: JUCE's hosting code says what it attempts, but not on the host's output.
     const auto info = HostRun::of ({ "info", LUMORA_VST2_PATH });

@@ -125,7 +125,9 @@ TEST (KivCoreFiles, APipeAtTheSettingsPathOrTheDefaultPresetNeitherHangsNorIsTak
         EXPECT_EQ (core->getProperties().getValue ("specialPresetsDirectory", {}), KivPropertiesBase::secondPlaceholder);
         EXPECT_EQ (core->getCurrentPresetPath().isNotEmpty(), c.defaultLoads) << core->getLastLoadError();
         if (! c.defaultLoads)
+        {
             EXPECT_TRUE (core->getLastLoadError().contains ("regular file")) << core->getLastLoadError();
+        }
         core->getProperties().setValue ("tuningDirectory", "/t/");
         EXPECT_TRUE (core->getProperties().getLastSaveError().isEmpty()) << core->getProperties().getLastSaveError();
     }

@@ -172,7 +172,9 @@ TEST_F (SettingsTest, PresetsFolderPrefersTheModuleFolderThenTheUsersThenTheFall
 
     userFolder.setReadOnly (true);
     if (! userFolder.hasWriteAccess()) // running as root grants write access anyway
+    {
         EXPECT_EQ (settings->getPresetsDirectory(), fallback);
+    }
     userFolder.setReadOnly (false);
 
     const auto besideModule = temp.moduleFolder().getChildFile ("Kiv-Lumora/presets");
@@ -241,8 +243,8 @@ TEST_F (SettingsTest, AFolderWithOneEmptySubfolderIsLeftAlone)
 
 TEST_F (SettingsTest, BrokenBanksWriteNothing)
 {
-    for (const juce::String bank : { juce::String ("<programs><kiv path=\"x.plumora\">"), juce::String ("<other><kiv path=\"x.plumora\"/></other>"),
-                                     juce::String ("not xml at all") })
+    for (const juce::String& bank : { juce::String ("<programs><kiv path=\"x.plumora\">"), juce::String ("<other><kiv path=\"x.plumora\"/></other>"),
+                                      juce::String ("not xml at all") })
     {
         temp.fallbackPresets().deleteRecursively();
         make (bank);

@@ -167,7 +167,9 @@ TEST (ProgramDocument, OnlyARegularFileIsReadAndNothingElseBlocks)
         const auto reading = ProgramDocument::readFile (file);
         EXPECT_EQ (reading.ok(), read) << file.getFileName() << ": " << reading.error;
         if (! read)
+        {
             EXPECT_TRUE (reading.error.contains ("regular")) << reading.error;
+        }
     }
     folder.deleteRecursively();
 }

@@ -285,9 +285,8 @@ TEST (ProgramXmlWriter, APresetLoadedDuringAWriteKeepsItsOwnTags)
     b.tags = juce::StringArray{ "b" };
     auto pause = [] (int spins)
     {
-        for (volatile int i = 0; i < spins; ++i)
-        {
-        }
+        for (volatile int i = 0; i < spins;)
+            i = i + 1;
     };
 
     // The loads land at every point of the writes, which take far longer than a load.

@@ -102,7 +102,9 @@ TEST_F (SafeFileWriterTest, ReplacesOnlyWhenEveryByteReachedTheDiskAndSaysWhyOth
     {
         SCOPED_TRACE (c.name);
         if (c.hasOldFile)
+        {
             ASSERT_TRUE (c.target.replaceWithText (oldText));
+        }
 
         const auto before = bytesOf (c.target);
         juce::Result result = juce::Result::ok();
@@ -120,8 +122,10 @@ TEST_F (SafeFileWriterTest, ReplacesOnlyWhenEveryByteReachedTheDiskAndSaysWhyOth
             EXPECT_EQ (c.target.isDirectory(), c.target == blocked);
         }
         if (c.target.getParentDirectory().isDirectory())
+        {
             EXPECT_TRUE (hiddenLeftovers (c.target.getParentDirectory()).isEmpty())
                 << hiddenLeftovers (c.target.getParentDirectory()).joinIntoString (", ");
+        }
     }
 
     // The reason names what went wrong, for the user to act on.
@@ -216,7 +220,9 @@ TEST_F (SafeFileWriterTest, WithoutHardLinksANewFileStillNeverReplacesOneThatIsT
         SCOPED_TRACE (c.name);
         const auto target = folder.getChildFile (juce::String (c.name) + ".txt");
         if (c.there != nullptr)
+        {
             ASSERT_TRUE (target.replaceWithText (c.there));
+        }
         appearing = c.appears;
 
         const auto result = SafeFileWriter::createNewFile (target, "mine", 4);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -299,12 +300,17 @@ bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, ju
         && readMidiBytes (bytes.getData(), bytes.getSize(), result, error);
 }
 
+juce::int64 samplesIn (double seconds, double sampleRate)
+{
+    return std::llround (seconds * sampleRate);
+}
+
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
                                  const juce::MidiMessageSequence& midi,
                                  const RenderSettings& settings,
                                  juce::MidiMessageSequence* midiOut)
 {
-    const auto totalSamples = (int) std::ceil (settings.seconds * settings.sampleRate);
+    const auto totalSamples = (int) samplesIn (settings.seconds, settings.sampleRate);
     const int numChannels = juce::jmax (2, plugin.getTotalNumOutputChannels());
     juce::AudioBuffer<float> output (2, totalSamples);
     output.clear();

@@ -50,8 +50,13 @@ juce::MidiMessageSequence builtInPhrase();
     the file has them; false with a reason when it cannot. */
 bool readMidiFile (const juce::File& file, juce::MidiMessageSequence& result, juce::String& error);
 
-/** Renders the plug-in's stereo output for the given MIDI (times in seconds), block by block, with a
-    play head at the given tempo. MIDI the plug-in sends back is appended to midiOut when given. */
+/** The samples a length in seconds takes at a rate: the nearest whole number (2.2 s at 48000 Hz is
+    105600, though the product in floating point lies a hair above it). */
+juce::int64 samplesIn (double seconds, double sampleRate);
+
+/** Renders samplesIn (seconds, rate) samples of the plug-in's stereo output for the given MIDI (times
+    in seconds), block by block, with a play head at the given tempo. MIDI the plug-in sends back is
+    appended to midiOut when given. */
 juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin,
                                  const juce::MidiMessageSequence& midi,
                                  const RenderSettings& settings,

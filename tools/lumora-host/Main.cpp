@@ -1,5 +1,6 @@
 // A small command-line plug-in host: prints what a host sees of a plug-in and renders MIDI through it.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -33,8 +34,9 @@ const char* const usageText =
     "that `state` or --state-out wrote for the same format, and does not go with --preset.\n"
     "render plays at the pace of real time, as a DAW playing live; --offline renders as fast as it can,\n"
     "as a DAW's export does, and the same input always gives the same file.\n"
-    "--rate 8000 to 768000 and --block 1 to 65536 (whole numbers), --seconds above 0 up to 3600 (an\n"
-    "hour at 192000 Hz at most), --tempo 1 to 1000; by default 48000 Hz, 512, 4 s and 120 bpm.\n";
+    "--rate 8000 to 768000 and --block 1 to 65536 (whole numbers), --seconds above 0 up to 3600 (the\n"
+    "nearest whole number of samples: one at least, an hour at 192000 Hz at most), --tempo 1 to 1000;\n"
+    "by default 48000 Hz, 512, 4 s and 120 bpm.\n";
 
 int usage()
 {
@@ -87,8 +89,15 @@ bool writeRendered (const juce::File& out, const juce::AudioBuffer<float>& audio
                 clipped += sample <= 1.0f ? 0 : 1;
             }
         }
-    const auto peak = juce::Decibels::gainToDecibels (largest, -120.0f);
-    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, peak " << peak << " dBFS\n";
+    // The true figure however faint: under a floor, silence and a fainter sound would read as a quiet one.
+    const auto peak = 20.0f * std::log10 (largest);
+    std::cout << "wrote " << out.getFullPathName() << ": " << audio.getNumSamples() << " samples, ";
+    if (largest > 0.0f)
+        std::cout << "peak " << peak << " dBFS\n";
+    else if (notFinite == 0)
+        std::cout << "silent (every sample is 0)\n";
+    else
+        std::cout << "every finite sample is 0\n";
 
     const auto all = (juce::int64) audio.getNumSamples() * audio.getNumChannels();
     if (clipped > 0)
@@ -107,6 +116,16 @@ bool writeState (const juce::File& out, const juce::MemoryBlock& state)
     else
         std::cout << "wrote " << out.getFullPathName() << ": the plug-in's state, " << (juce::int64) state.getSize() << " bytes\n";
     return written.wasOk();
+}
+
+// A preset's name given for its path is the likely mistake.
+juce::String noSuchPreset()
+{
+    // Where the plug-in unpacks its factory bank unless a presets folder of its own is set up.
+    const auto unpacked = juce::File ("~/Halcyra/Kiv-Lumora/presets").getFullPathName();
+    return "no such file\n--preset takes a preset file's path, not a preset's name: the factory presets are in "
+           "resources/factory/ in the source tree, and the plug-in unpacks them into "
+           + unpacked + "/ (its presets folder by default)\n";
 }
 
 // Where a path leads once every link on it is followed, a link that leads nowhere included: for a
@@ -160,7 +179,7 @@ Destination destinationOf (const juce::File& file, int depth = 0)
 }
 
 // An hour at 192 kHz: it also keeps the 24-bit stereo WAV under the format's 4 GiB.
-constexpr double longestRender = 3600.0 * 192000.0;
+constexpr juce::int64 longestRender = 3600 * 192000;
 
 struct CommandLine
 {
@@ -275,10 +294,18 @@ CommandLine parse (const juce::StringArray& args)
         error << "--preset and --state-in each set the whole program: give one of them";
         return line;
     }
-    if (line.command == "render" && std::ceil (settings.seconds * settings.sampleRate) > longestRender)
-        error << "--seconds " << juce::String (settings.seconds) << " at --rate " << juce::String (settings.sampleRate)
-              << " is " << juce::String ((juce::int64) std::ceil (settings.seconds * settings.sampleRate)) << " samples, more than "
-              << juce::String ((juce::int64) longestRender) << " (an hour at 192000 Hz)";
+    if (line.command != "render")
+        return line;
+    const auto samples = PluginHost::samplesIn (settings.seconds, settings.sampleRate);
+    if (samples < 1 || samples > longestRender)
+    {
+        error << "--seconds " << juce::String (settings.seconds) << " at --rate " << juce::String (settings.sampleRate) << " is "
+              << juce::String (samples) << " samples, ";
+        if (samples < 1)
+            error << "less than one";
+        else
+            error << "more than " << juce::String (longestRender) << " (an hour at 192000 Hz)";
+    }
     return line;
 }
 
@@ -366,8 +393,17 @@ int run (int argc, char** argv)
     if (line.presetPath.isNotEmpty())
     {
         juce::MemoryBlock document;
-        if (! ProgramDocument::readBytes (argumentFile (line.presetPath), document, error)
-            || ! PluginHost::deliverProgramDocument (*plugin, document.getData(), document.getSize(), error))
+        int systemError = 0;
+        if (! ProgramDocument::readBytes (argumentFile (line.presetPath), document, error, ProgramDocument::largestBytes, &systemError))
+        {
+            std::cerr << "cannot load preset " << line.presetPath << ": ";
+            if (systemError == ENOENT || systemError == ENOTDIR)
+                std::cerr << noSuchPreset();
+            else
+                std::cerr << error << "\n";
+            return 1;
+        }
+        if (! PluginHost::deliverProgramDocument (*plugin, document.getData(), document.getSize(), error))
         {
             std::cerr << "cannot load preset " << line.presetPath << ": " << error << "\n";
             return 1;
@@ -403,7 +439,7 @@ int run (int argc, char** argv)
     }
     catch (const std::bad_alloc&)
     {
-        std::cerr << "not enough memory to render " << juce::String ((juce::int64) std::ceil (settings.seconds * settings.sampleRate))
+        std::cerr << "not enough memory to render " << juce::String (PluginHost::samplesIn (settings.seconds, settings.sampleRate))
                   << " samples\n";
         return 1;
     }

@@ -136,7 +136,7 @@ juce::PopupMenu PresetChooser::buildMainMenu()
     currentPresetPath = core.getCurrentPresetPath();
 
     auto& engineState = core.getSynthEngine().getEngineState();
-    auto& properties = core.getProperties();
+    auto& settings = core.getProperties();
 
     juce::PopupMenu menu;
     menu.addItem (savePreset, "Save Preset...");
@@ -150,10 +150,10 @@ juce::PopupMenu PresetChooser::buildMainMenu()
     tuning.addItem (lockTuning, "Lock tuning", true, engineState.tuningTable.locked);
     menu.addSubMenu ("Microtuning", tuning);
 
-    menu.addItem (disableProgramChange, "Disable MIDI Prg Change", true, properties.programChangesDisabled.load());
-    menu.addItem (disableMidiOutput, "Disable MIDI output", true, properties.midiOutputDisabled.load());
+    menu.addItem (disableProgramChange, "Disable MIDI Prg Change", true, settings.programChangesDisabled.load());
+    menu.addItem (disableMidiOutput, "Disable MIDI output", true, settings.midiOutputDisabled.load());
     menu.addItem (disableAudioOutput, "Disable audio output", true, engineState.engineOff);
-    menu.addItem (dir60, "DIR-60 MIDI controller", true, settingIsOn (properties, ParameterIds::dir60));
+    menu.addItem (dir60, "DIR-60 MIDI controller", true, settingIsOn (settings, ParameterIds::dir60));
     menu.addSeparator();
     menu.addItem (showPresetsFolder, "Show Presets Folder...");
     menu.addItem (restoreSize, "Restore original plug-in size");
@@ -176,7 +176,7 @@ void PresetChooser::performMenuItem (int id)
         return;
 
     auto& engineState = core.getSynthEngine().getEngineState();
-    auto& properties = core.getProperties();
+    auto& settings = core.getProperties();
 
     switch (id)
     {
@@ -185,7 +185,7 @@ void PresetChooser::performMenuItem (int id)
             break;
         case saveAsDefault:
         {
-            const auto target = DefaultPreset::saveTarget (juce::File (properties.getPresetsDirectory()), properties.presetExtension);
+            const auto target = DefaultPreset::saveTarget (juce::File (settings.getPresetsDirectory()), settings.presetExtension);
             const auto document = core.createStateXml ({});
             const auto written = DocumentWriter::replaceFile (target, document, "\r\n");
             if (written.failed() && presetBrowser->prompts.tell != nullptr)
@@ -209,26 +209,26 @@ void PresetChooser::performMenuItem (int id)
             engineState.tuningTable.locked = ! engineState.tuningTable.locked;
             break;
         case disableProgramChange:
-            properties.setProgramChangesDisabled (! properties.programChangesDisabled.load());
+            settings.setProgramChangesDisabled (! settings.programChangesDisabled.load());
             break;
         case disableMidiOutput:
-            properties.setMidiOutputDisabled (! properties.midiOutputDisabled.load());
+            settings.setMidiOutputDisabled (! settings.midiOutputDisabled.load());
             break;
         case disableAudioOutput:
             flipParameter (core, ParameterIds::engineoff, engineState.engineOff);
             break;
         case dir60:
-            properties.setValue (ParameterIds::dir60, settingIsOn (properties, ParameterIds::dir60) ? "0" : "1");
+            settings.setValue (ParameterIds::dir60, settingIsOn (settings, ParameterIds::dir60) ? "0" : "1");
             break;
         case showPresetsFolder:
             if (openFolder != nullptr)
                 openFolder (juce::File (core.getPresetsDirectory()));
             break;
         case restoreSize:
-            properties.setUiScale (1.0f);
+            settings.setUiScale (1.0f);
             if (editor != nullptr)
                 editor->setSize (panelWidth,
-                                 settingIsOn (properties, "keyboardvisible") ? panelHeightWithKeyboard : panelHeightWithoutKeyboard);
+                                 settingIsOn (settings, "keyboardvisible") ? panelHeightWithKeyboard : panelHeightWithoutKeyboard);
             break;
         default:
             // Through the checked reader: an ID without a path or a refused file loads nothing.

@@ -2,7 +2,7 @@
 
 #include "processor/KivMpeProcessor.h"
 
-KivSkewKnobComponent::KivSkewKnobComponent (juce::String caption) : KivMpeSliderComponent (std::move (caption)) {}
+KivSkewKnobComponent::KivSkewKnobComponent (juce::String captionToShow) : KivMpeSliderComponent (std::move (captionToShow)) {}
 
 float KivSkewKnobComponent::curveHeight (float t, float v) noexcept
 {

@@ -113,7 +113,9 @@ TEST_F (CalibrationDialog, EachKnobWritesItsValueAndDerivedValuesIntoItsSet)
         const float derived[] = { set.cutoffOffset, set.detuneOffset, set.attackFactor, set.decayFactor, set.releaseFactor, set.leftGain() };
         EXPECT_FLOAT_EQ (derived[c.knob], c.derived) << c.knob << " at " << c.value;
         if (field == VoiceTuning::Field::pan)
+        {
             EXPECT_FLOAT_EQ (set.rightGain(), c.second) << c.value;
+        }
         EXPECT_FLOAT_EQ (sets().items[2].get (field), 0.5f) << "the neighbouring set stays";
     }
 }
