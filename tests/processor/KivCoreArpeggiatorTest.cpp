@@ -37,11 +37,9 @@ TestCore makeArpeggiatingCore()
     return core;
 }
 
-/** Number of steps over a render (the step index moves at every step of a sequence of three). */
-int stepsDuring (KivCore& core, const Timeline& events, int samples)
+/** Renders in blocks of 16 samples, each with its events, and looks at the processor after each. */
+void renderLooking (KivCore& core, const Timeline& events, int samples, const std::function<void()>& look)
 {
-    auto& arp = core.getSynthEngine().getArpeggiator();
-    int steps = 0, last = arp.getStepIndex();
     for (int start = 0; start < samples; start += 16)
     {
         Timeline block;
@@ -49,12 +47,23 @@ int stepsDuring (KivCore& core, const Timeline& events, int samples)
             if (position >= start && position < start + 16)
                 block.push_back ({ position - start, message });
         render (core, block, 16, 16, rate);
-        if (arp.getStepIndex() != last)
-        {
-            last = arp.getStepIndex();
-            ++steps;
-        }
+        look();
     }
+}
+
+/** Number of steps over a render (the step index moves at every step of a sequence of three). */
+int stepsDuring (KivCore& core, const Timeline& events, int samples)
+{
+    auto& arp = core.getSynthEngine().getArpeggiator();
+    int steps = 0, last = arp.getStepIndex();
+    renderLooking (core, events, samples, [&]
+                   {
+                       if (arp.getStepIndex() != last)
+                       {
+                           last = arp.getStepIndex();
+                           ++steps;
+                       }
+                   });
     return steps;
 }
 } // namespace
@@ -332,17 +341,12 @@ std::set<int> notesPlayed (KivCore& core, const Timeline& events, int numSamples
 {
     auto& voices = core.getSynthEngine().getVoiceManager();
     std::set<int> notes;
-    for (int start = 0; start < numSamples; start += 16)
-    {
-        Timeline block;
-        for (const auto& [position, message] : events)
-            if (position >= start && position < start + 16)
-                block.push_back ({ position - start, message });
-        render (core, block, 16, 16, rate);
-        for (int i = 0; i < VoiceManager::numVoices; ++i)
-            if (voices.getVoice (i).gate)
-                notes.insert (voices.getVoice (i).getNote());
-    }
+    renderLooking (core, events, numSamples, [&]
+                   {
+                       for (int i = 0; i < VoiceManager::numVoices; ++i)
+                           if (voices.getVoice (i).gate)
+                               notes.insert (voices.getVoice (i).getNote());
+                   });
     return notes;
 }
 } // namespace
