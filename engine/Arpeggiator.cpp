@@ -138,8 +138,10 @@ void Arpeggiator::releaseKey (int note) noexcept
 
 void Arpeggiator::releaseChannel16Keys() noexcept
 {
+    // From the back: a release moves only the entries behind it, and the last one empties the list
+    // and the count.
     for (int i = heldCount; --i >= 0 && channel16Count > 0;)
-        if (i < heldCount && heldNotes[(size_t) i].channel == 16)
+        if (heldNotes[(size_t) i].channel == 16)
             release (heldNotes[(size_t) i].note);
 }
 

@@ -125,7 +125,7 @@ juce::String noSuchPreset()
     const auto unpacked = juce::File ("~/Halcyra/Kiv-Lumora/presets").getFullPathName();
     return "no such file\n--preset takes a preset file's path, not a preset's name: the factory presets are in "
            "resources/factory/ in the source tree, and the plug-in unpacks them into "
-           + unpacked + "/ (its presets folder by default)\n";
+           + unpacked + "/ (its presets folder by default)";
 }
 
 // Where a path leads once every link on it is followed, a link that leads nowhere included: for a
@@ -394,17 +394,11 @@ int run (int argc, char** argv)
     {
         juce::MemoryBlock document;
         int systemError = 0;
-        if (! ProgramDocument::readBytes (argumentFile (line.presetPath), document, error, ProgramDocument::largestBytes, &systemError))
+        if (! ProgramDocument::readBytes (argumentFile (line.presetPath), document, error, ProgramDocument::largestBytes, &systemError)
+            || ! PluginHost::deliverProgramDocument (*plugin, document.getData(), document.getSize(), error))
         {
-            std::cerr << "cannot load preset " << line.presetPath << ": ";
             if (systemError == ENOENT || systemError == ENOTDIR)
-                std::cerr << noSuchPreset();
-            else
-                std::cerr << error << "\n";
-            return 1;
-        }
-        if (! PluginHost::deliverProgramDocument (*plugin, document.getData(), document.getSize(), error))
-        {
+                error = noSuchPreset();
             std::cerr << "cannot load preset " << line.presetPath << ": " << error << "\n";
             return 1;
         }
